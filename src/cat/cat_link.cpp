@@ -1,0 +1,83 @@
+#include "cat/cat_link.h"
+
+#include <cmath>
+
+#include "console/number_text.h"
+#include "console/run_error.h"
+
+namespace orbctl {
+namespace {
+
+constexpr std::uint8_t kCatOnByte = 0x00;
+constexpr std::uint8_t kCatOffByte = 0x80;
+
+// A byte value from a number: rounded to the nearest whole number, ties to even.
+int byteValue(float value) { return static_cast<int>(std::nearbyint(value)); }
+
+}  // namespace
+
+int portNumberOf(const PortSpec& port) { return port.rfind("COM2", 0) == 0 ? 2 : 1; }
+
+std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
+    std::array<std::uint8_t, 4> bytes{};
+    for (int k = 1; k <= 4; ++k) {
+        float value = parseNumber("&H" + slots[2 * k - 1] + slots[2 * k]);
+        bytes[k - 1] = static_cast<std::uint8_t>(byteValue(value));
+    }
+    return bytes;
+}
+
+void CatLink::reopen(const PortSpec& port) {
+    closePort();
+    device_.open(portNumberOf(port));
+}
+
+void CatLink::catOn(CommandSlots&, const PortSpec& port) {
+    reopen(port);
+    sendFrame(kCatOnByte, kCatOnByte, kCatOnByte, kCatOnByte, kCatOnByte);
+}
+
+void CatLink::catOff(CommandSlots&, const PortSpec& port) {
+    reopen(port);
+    sendFrame(kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte);
+}
+
+void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
+    const int values[5] = {p1, p2, p3, p4, opcode};
+    std::uint8_t frame[5];
+    for (int i = 0; i < 5; ++i) {
+        if (values[i] < 0 || values[i] > 255) throw RunError(ErrorCode::IllegalFunctionCall);
+        frame[i] = static_cast<std::uint8_t>(values[i]);
+    }
+    device_.write(frame);
+}
+
+void CatLink::sendSlotFrame(const CommandSlots& slots) {
+    int values[5];
+    for (int i = 0; i < 5; ++i) values[i] = byteValue(parseNumber(slots[i + 1]));
+    sendFrame(values[0], values[1], values[2], values[3], values[4]);
+}
+
+void CatLink::sendDigitFrame(const CommandSlots& slots, int opcode) {
+    auto bytes = frequencyBytes(slots);
+    sendFrame(bytes[0], bytes[1], bytes[2], bytes[3], opcode);
+}
+
+void CatLink::closePort() {
+    if (device_.isOpen()) device_.close();
+}
+
+void CatLink::releaseOnExit() noexcept {
+    if (!device_.isOpen()) return;
+    try {
+        sendFrame(kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte);
+    } catch (...) {
+        // The port no longer takes bytes; closing is all that is left.
+    }
+    try {
+        device_.close();
+    } catch (...) {
+    }
+}
+
+}  // namespace orbctl

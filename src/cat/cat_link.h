@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "cat/serial_device.h"
+
+namespace orbctl {
+
+// Nine texts (0..8) in which frame contents are assembled: decimal form in slots 1..5,
+// digit form in slots 1..8. Shared by the frequency entry and the satellite set-up and
+// never cleared.
+using CommandSlots = std::array<std::string, 9>;
+
+// "COM1:4800,N,8,2,CS,DS,CD" or "COM2:4800,N,8,2,CS,DS,CD".
+using PortSpec = std::string;
+
+inline const PortSpec kCom1Spec = "COM1:4800,N,8,2,CS,DS,CD";
+inline const PortSpec kCom2Spec = "COM2:4800,N,8,2,CS,DS,CD";
+
+// The port number (1 or 2) a PortSpec names.
+int portNumberOf(const PortSpec& port);
+
+// The four parameter bytes of a frequency frame: each slot pair (1-2, 3-4, 5-6, 7-8) read
+// as a two-digit hexadecimal number, giving packed decimal ("1","4" gives 0x14).
+std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots);
+
+// The program's only connection to the transceiver: five-byte CAT frames, write only.
+class CatLink {
+public:
+    explicit CatLink(SerialDevice& device) : device_(device) {}
+
+    // Closes the port (if open), reopens it on the PortSpec and sends 00 00 00 00 00.
+    void catOn(CommandSlots& slots, const PortSpec& port);
+    // Closes the port (if open), reopens it on the PortSpec and sends 80 80 80 80 80.
+    void catOff(CommandSlots& slots, const PortSpec& port);
+    // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
+    void sendFrame(int p1, int p2, int p3, int p4, int opcode);
+    // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0).
+    void sendSlotFrame(const CommandSlots& slots);
+    // Sends the four frequencyBytes of slots 1..8, then the opcode.
+    void sendDigitFrame(const CommandSlots& slots, int opcode);
+    // Closes the port (the satellite menu does so just before its CAT off).
+    void closePort();
+    // When the program ends any other way than a normal quit: CAT off to the open port, as
+    // far as the port still takes it, then close. Never throws.
+    void releaseOnExit() noexcept;
+    bool isOpen() const { return device_.isOpen(); }
+
+private:
+    void reopen(const PortSpec& port);
+
+    SerialDevice& device_;
+};
+
+}  // namespace orbctl

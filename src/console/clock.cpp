@@ -1,0 +1,25 @@
+#include "console/clock.h"
+
+#include <cstdio>
+
+namespace orbctl {
+
+std::string dateTextOf(const LocalTime& time) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", time.month % 100, time.day % 100,
+                  time.year % 10000);
+    return text;
+}
+
+std::string timeTextOf(const LocalTime& time) {
+    int seconds = time.hour * 3600 + time.minute * 60 + time.second;
+    if (time.hundredths >= 50) ++seconds;
+    // The carry can reach midnight in the last half second of a day; show 00:00:00 then.
+    seconds %= 24 * 3600;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+}  // namespace orbctl

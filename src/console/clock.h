@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace orbctl {
+
+// A local date and time to hundredths of a second.
+struct LocalTime {
+    int year = 2000;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int hundredths = 0;
+};
+
+// The platform's real-time clock, and the one way the program pauses.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual LocalTime now() = 0;
+    // Pauses for the given number of milliseconds (a fake clock advances instead).
+    virtual void sleepFor(int milliseconds) = 0;
+};
+
+// MM-DD-YYYY.
+std::string dateTextOf(const LocalTime& time);
+// HH:MM:SS; 50 hundredths or more add a second, carrying into minutes and hours.
+std::string timeTextOf(const LocalTime& time);
+
+}  // namespace orbctl

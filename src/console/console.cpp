@@ -1,0 +1,64 @@
+#include "console/console.h"
+
+#include "console/number_text.h"
+
+namespace orbctl {
+namespace {
+
+constexpr auto kMinPresentInterval = std::chrono::milliseconds(16);
+
+}  // namespace
+
+Console::Console(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
+
+void Console::printLine(std::string_view text) {
+    screen_.printItem(text);
+    screen_.lineBreak();
+}
+
+void Console::printNumber(float value) {
+    std::string text = numberText(value);
+    text += ' ';
+    screen_.printItem(text);
+}
+
+void Console::present(bool force) {
+    bool changed = screen_.contentVersion() != presentedVersion_ || presentedCursor_;
+    if (!changed) return;
+    auto now = std::chrono::steady_clock::now();
+    if (!force && now - lastPresent_ < kMinPresentInterval) return;
+    terminal_.present(screen_, false);
+    presentedVersion_ = screen_.contentVersion();
+    presentedCursor_ = false;
+    lastPresent_ = now;
+}
+
+std::optional<KeyEvent> Console::nextKey(int timeoutMs) {
+    present(timeoutMs != 0);
+    return terminal_.readKey(timeoutMs);
+}
+
+std::string Console::pollKey() {
+    std::optional<KeyEvent> key = nextKey(kPollWaitMs);
+    if (!key || key->ctrlBreak) return "";
+    if (key->isExtended()) return std::string{'\0', static_cast<char>(key->scanCode)};
+    return std::string(1, static_cast<char>(key->ch));
+}
+
+std::string Console::waitKey() {
+    std::optional<KeyEvent> key;
+    while (!key) key = nextKey(-1);
+    if (key->ctrlBreak || key->isExtended()) return std::string(1, '\0');
+    return std::string(1, static_cast<char>(key->ch));
+}
+
+std::string Console::dateText() { return dateTextOf(clock_.now()); }
+
+std::string Console::timeText() { return timeTextOf(clock_.now()); }
+
+void Console::pause(int milliseconds) {
+    present(false);
+    clock_.sleepFor(milliseconds);
+}
+
+}  // namespace orbctl

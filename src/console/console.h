@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "console/clock.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace orbctl {
+
+// A target of inputFields: a text or a number variable to fill.
+using InputTarget = std::variant<std::string*, float*>;
+
+// The console operations every screen uses: the cell model, the keyboard, the line input
+// and the clock texts. Output is presented to the terminal coalesced (at most about 60
+// times a second) and always before the program waits for a key.
+class Console {
+public:
+    // How long pollKey may wait in the kernel when no key is there, so polling loops do
+    // not spin.
+    static constexpr int kPollWaitMs = 5;
+
+    Console(Terminal& terminal, Clock& clock);
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Terminal& terminal() { return terminal_; }
+    Clock& clock() { return clock_; }
+
+    // The screen is always in the 80x25 colour text mode, so this changes nothing.
+    void selectTextMode() {}
+    void setColor(int foreground, int background) { screen_.setColor(foreground, background); }
+    void clearScreen() { screen_.clear(); }
+    void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
+    void printText(std::string_view text) { screen_.printItem(text); }
+    void printLine(std::string_view text);
+    void tabTo(int column) { screen_.tabTo(column); }
+    // Writes the display form of the number and one blank, as one item.
+    void printNumber(float value);
+
+    // Never waits long: "" when no key is waiting, one character for an ordinary key,
+    // character 0 and the scan code for an extended key. Ctrl+Break gives "".
+    std::string pollKey();
+    // Waits for a key: one character; an extended key (and Ctrl+Break) gives character 0.
+    std::string waitKey();
+
+    // Reads one edited line after the prompt and "? " and splits it into the targets;
+    // refused replies are answered with "Redo from start" and asked again. Throws
+    // OperatorBreak on Ctrl+C or Ctrl+Break.
+    void inputFields(std::string_view prompt, std::initializer_list<InputTarget> targets);
+
+    std::string dateText();
+    std::string timeText();
+
+    // Shows the model now if it changed (force: even if the last showing was recent).
+    void present(bool force = false);
+    // Waits for the given time, letting the terminal show the screen meanwhile.
+    void pause(int milliseconds);
+    void beep() { terminal_.beep(); }
+
+private:
+    std::optional<KeyEvent> nextKey(int timeoutMs);
+
+    Terminal& terminal_;
+    Clock& clock_;
+    Screen screen_;
+    std::uint64_t presentedVersion_ = UINT64_MAX;
+    int presentedRow_ = 0;
+    int presentedColumn_ = 0;
+    bool presentedCursor_ = false;
+    std::chrono::steady_clock::time_point lastPresent_{};
+};
+
+}  // namespace orbctl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace orbctl {
+
+// What a user sets in the environment; read once at start.
+struct Settings {
+    std::string com1Device = "/dev/ttyS0";       // ORBCTL_COM1
+    std::string com2Device = "/dev/ttyS1";       // ORBCTL_COM2
+    std::filesystem::path driveA;                // ORBCTL_DRIVE_A (default: current directory)
+    std::filesystem::path driveC;                // ORBCTL_DRIVE_C (default: current directory)
+    int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
+    std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
+};
+
+// An invalid setting; what() names the variable, the value and what is expected.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the settings through a lookup (getenv in the program, a table in tests).
+// Raises SettingsError for an invalid value.
+Settings readSettings(const std::function<const char*(const char*)>& lookup);
+
+}  // namespace orbctl

@@ -1,0 +1,26 @@
+#include "platform/system_clock.h"
+
+#include <sys/time.h>
+
+#include <ctime>
+
+namespace orbctl {
+
+LocalTime SystemClock::now() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm parts{};
+    time_t seconds = tv.tv_sec;
+    localtime_r(&seconds, &parts);
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                     parts.tm_min,         parts.tm_sec,     static_cast<int>(tv.tv_usec / 10000)};
+}
+
+void SystemClock::sleepFor(int milliseconds) {
+    if (milliseconds <= 0) return;
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+}  // namespace orbctl

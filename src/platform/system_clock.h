@@ -1,0 +1,14 @@
+#pragma once
+
+#include "console/clock.h"
+
+namespace orbctl {
+
+// The machine's local time (so faketime and TZ apply) and a real sleep.
+class SystemClock : public Clock {
+public:
+    LocalTime now() override;
+    void sleepFor(int milliseconds) override;
+};
+
+}  // namespace orbctl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "schedule/schedule_table.h"
+#include "shell/runtime.h"
+
+namespace orbctl {
+
+// The data file is always used on this channel (the serial port has channel 1).
+inline constexpr int kDataFileChannel = 2;
+
+// Fills entries 1 to 24 from the data file; creates the file with 24 default records first
+// when it does not exist. A damaged or short file ends the program with its error.
+void loadSchedule(Runtime& rt, ScheduleTable& table);
+// Replaces the data file with entries 1 to 24 (crash-safe: the old file stays whole until
+// the new one is complete on disk).
+void saveSchedule(Runtime& rt, const ScheduleTable& table);
+// Asks "ENTER 'D' TO DELETE FILE ..." and on D or d writes 24 default records.
+void resetScheduleFile(Runtime& rt);
+
+}  // namespace orbctl

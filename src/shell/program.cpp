@@ -1,0 +1,93 @@
+#include "shell/program.h"
+
+#include "manual/manual_panel.h"
+#include "schedule/satellite_menu.h"
+#include "schedule/schedule_table.h"
+
+namespace orbctl {
+namespace {
+
+// Start screen: waits for "1" or "2"; every other key is ignored without a sign.
+PortSpec choosePort(Console& console) {
+    console.selectTextMode();
+    console.setColor(0, 11);
+    console.clearScreen();
+    console.moveCursor(10, 25);
+    console.printLine(" FT736R CONTROL PROGRAM");
+    console.printLine("");
+    console.printLine("");
+    console.printText(" WHICH COM: PORT ? ( 1 or 2 )");
+    for (;;) {
+        std::string key = console.waitKey();
+        if (key == "1") return kCom1Spec;
+        if (key == "2") return kCom2Spec;
+    }
+}
+
+void drawMainMenu(Console& console) {
+    console.moveCursor(2, 25);
+    console.printText("FT736R CONTROL PROGRAM");
+    console.moveCursor(8, 25);
+    console.printText("{M}  MANUAL CONTROL");
+    console.moveCursor(12, 25);
+    console.printText("{S}  SATELLITE FUNCTIONS");
+    console.moveCursor(18, 25);
+    console.printText("{Q}  quit");
+}
+
+// The closing screen; returns once its line has been entered.
+void closingScreen(Console& console) {
+    console.clearScreen();
+    console.moveCursor(10, 25);
+    console.printLine("FT736R CAT CONTROL FOR SATELLITE WORK");
+    console.moveCursor(12, 25);
+    console.printLine("             rel 1.0 ");
+    console.moveCursor(14, 25);
+    console.printText("Remote control of the FT736R over its CAT link");
+    static constexpr const char* kCredits[] = {
+        "Manual control of mode, duplex, frequency and CAT",
+        "A 24-entry satellite schedule kept in SATDATA.DAT",
+        "Automatic set-up of the rig at each start minute",
+        "Thanks to everyone who tested it on the air",
+        "73 and good satellite passes",
+    };
+    int row = 18;
+    for (const char* line : kCredits) {
+        console.moveCursor(row++, 15);
+        console.printLine(line);
+    }
+    console.moveCursor(24, 15);
+    console.printText("    Press enter to exit ");
+    std::string unused;
+    console.inputFields("", {&unused});
+}
+
+}  // namespace
+
+void runProgram(Runtime& rt) {
+    Console& console = rt.console;
+    PortSpec port = choosePort(console);
+    CommandSlots slots;
+    ScheduleTable table;
+    for (;;) {
+        console.clearScreen();
+        rt.link.catOn(slots, port);
+        drawMainMenu(console);
+        std::string key = console.waitKey();
+        if (key == "M" || key == "m") {
+            manualPanel(rt, slots, port);
+        } else if (key == "S" || key == "s") {
+            satelliteMenu(rt, table, slots, port);
+            console.selectTextMode();
+            console.setColor(0, 11);
+        } else if (key == "Q" || key == "q") {
+            console.selectTextMode();
+            console.setColor(0, 11);
+            break;
+        }
+    }
+    closingScreen(console);
+    rt.link.catOff(slots, port);
+}
+
+}  // namespace orbctl

@@ -1,0 +1,54 @@
+#include "support/fake_clock.h"
+
+namespace orbctl::testing {
+namespace {
+
+int daysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+LocalTime FakeClock::now() {
+    LocalTime reading = time_;
+    advanceMs(stepPerReadMs);
+    return reading;
+}
+
+void FakeClock::set(int hour, int minute, int second, int hundredths) {
+    time_.hour = hour;
+    time_.minute = minute;
+    time_.second = second;
+    time_.hundredths = hundredths;
+}
+
+void FakeClock::setDate(int year, int month, int day) {
+    time_.year = year;
+    time_.month = month;
+    time_.day = day;
+}
+
+void FakeClock::advanceMs(long long milliseconds) {
+    long long centis = time_.hundredths + milliseconds / 10;
+    long long seconds = time_.second + centis / 100;
+    time_.hundredths = static_cast<int>(centis % 100);
+    long long minutes = time_.minute + seconds / 60;
+    time_.second = static_cast<int>(seconds % 60);
+    long long hours = time_.hour + minutes / 60;
+    time_.minute = static_cast<int>(minutes % 60);
+    long long days = hours / 24;
+    time_.hour = static_cast<int>(hours % 24);
+    for (; days > 0; --days) {
+        if (++time_.day > daysInMonth(time_.year, time_.month)) {
+            time_.day = 1;
+            if (++time_.month > 12) {
+                time_.month = 1;
+                ++time_.year;
+            }
+        }
+    }
+}
+
+}  // namespace orbctl::testing

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "console/clock.h"
+
+namespace orbctl::testing {
+
+// A clock that stands still unless told to move: each now() adds stepPerReadMs, each
+// sleepFor adds the time slept.
+class FakeClock : public Clock {
+public:
+    LocalTime now() override;
+    void sleepFor(int milliseconds) override {
+        totalSleptMs += milliseconds;
+        advanceMs(milliseconds);
+    }
+
+    void set(int hour, int minute, int second, int hundredths = 0);
+    void setDate(int year, int month, int day);
+    void advanceMs(long long milliseconds);
+
+    long long stepPerReadMs = 0;
+    long long totalSleptMs = 0;
+
+private:
+    LocalTime time_{2026, 12, 12, 12, 0, 0, 0};
+};
+
+}  // namespace orbctl::testing

@@ -1,0 +1,45 @@
+#include "support/fake_serial.h"
+
+#include <cstdio>
+
+#include "console/run_error.h"
+
+namespace orbctl::testing {
+
+std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        if (!text.empty()) text += ' ';
+        text += pair;
+    }
+    return text;
+}
+
+void FakeSerialDevice::open(int portNumber) {
+    if (failOpenWith != 0) throw RunError(static_cast<ErrorCode>(failOpenWith));
+    open_ = true;
+    openedPort = portNumber;
+    events.push_back("open " + std::to_string(portNumber));
+}
+
+void FakeSerialDevice::write(std::span<const std::uint8_t> data) {
+    if (failWriteWith != 0) throw RunError(static_cast<ErrorCode>(failWriteWith));
+    std::vector<std::uint8_t> chunk(data.begin(), data.end());
+    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    events.push_back("write " + hexBytes(chunk));
+}
+
+void FakeSerialDevice::close() {
+    open_ = false;
+    events.push_back("close");
+}
+
+std::string FakeSerialDevice::takeHex() {
+    std::string text = hexBytes(bytes);
+    bytes.clear();
+    return text;
+}
+
+}  // namespace orbctl::testing
