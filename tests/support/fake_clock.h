@@ -7,7 +7,7 @@ namespace orbctl::testing {
 // A clock that stands still unless told to move: each now() adds stepPerReadMs, each
 // sleepFor adds the time slept.
 class FakeClock : public Clock {
-public:
+  public:
     LocalTime now() override;
     void sleepFor(int milliseconds) override {
         totalSleptMs += milliseconds;
@@ -21,7 +21,7 @@ public:
     long long stepPerReadMs = 0;
     long long totalSleptMs = 0;
 
-private:
+  private:
     LocalTime time_{2026, 12, 12, 12, 0, 0, 0};
 };
 

@@ -9,7 +9,7 @@ namespace orbctl::testing {
 
 // A serial port that records what the program did with it.
 class FakeSerialDevice : public SerialDevice {
-public:
+  public:
     void open(int portNumber) override;
     void write(std::span<const std::uint8_t> bytes) override;
     void close() override;
@@ -27,7 +27,7 @@ public:
     // The bytes written so far as hexadecimal pairs separated by blanks, and forgets them.
     std::string takeHex();
 
-private:
+  private:
     bool open_ = false;
 };
 

@@ -12,7 +12,7 @@ namespace orbctl::testing {
 // When the script runs out, readKey(-1) calls onIdle (if set) or throws, so a screen that
 // waits for more keys than the test gave fails loudly instead of hanging.
 class FakeTerminal : public Terminal {
-public:
+  public:
     struct ScriptExhausted {};
 
     void present(const Screen&, bool showCursor) override {

@@ -15,7 +15,7 @@ namespace orbctl::testing {
 
 // A data drive whose every letter is one temporary directory, removed with the drive.
 class TempDrive : public DataDrive {
-public:
+  public:
     TempDrive();
     ~TempDrive() override;
     std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
@@ -24,7 +24,7 @@ public:
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& content) const;
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -1,0 +1,177 @@
+#include "shell/program.h"
+
+#include <gtest/gtest.h>
+
+#include "console/run_error.h"
+#include "shell/end_sequence.h"
+#include "support/test_rig.h"
+
+namespace orbctl {
+namespace {
+
+using testing::FakeTerminal;
+using testing::TestRig;
+
+constexpr const char* kCatOn = "00 00 00 00 00";
+constexpr const char* kCatOff = "80 80 80 80 80";
+
+// Runs the program on a key script; the script must end the program or run dry.
+RunOutcome runScript(TestRig& rig, std::string_view keys, bool interactive = false) {
+    rig.terminal.type(keys);
+    return runToEnd(rig.rt, interactive);
+}
+
+TEST(PortChoiceTest, OnlyOneAndTwoChooseAPort) {
+    TestRig rig;
+    rig.terminal.type("a3\x1b\r");
+    rig.terminal.pressExtended(scan::kHome);
+    EXPECT_THROW(runProgram(rig.rt), FakeTerminal::ScriptExhausted);
+    EXPECT_EQ(rig.row(10), std::string(24, ' ') + " FT736R CONTROL PROGRAM");
+    EXPECT_EQ(rig.row(13), " WHICH COM: PORT ? ( 1 or 2 )");
+    EXPECT_EQ(rig.screen().cursorRow(), 13);
+    EXPECT_EQ(rig.screen().cursorColumn(), 30);
+    EXPECT_TRUE(rig.serial.events.empty());
+}
+
+TEST(PortChoiceTest, TheChosenPortIsOpenedByTheFirstMainMenuPass) {
+    struct Case {
+        const char* key;
+        int port;
+    };
+    for (Case c : {Case{"1", 1}, Case{"2", 2}}) {
+        SCOPED_TRACE(c.key);
+        TestRig rig;
+        rig.terminal.type(c.key);
+        EXPECT_THROW(runProgram(rig.rt), FakeTerminal::ScriptExhausted);
+        EXPECT_EQ(rig.serial.openedPort, c.port);
+        EXPECT_EQ(rig.serial.takeHex(), kCatOn);
+    }
+}
+
+TEST(MainMenuTest, DrawsInBlackOnCyanAndSendsCatOnEveryPass) {
+    TestRig rig;
+    rig.terminal.type("1z");
+    rig.terminal.pressExtended(scan::kF1);
+    EXPECT_THROW(runProgram(rig.rt), FakeTerminal::ScriptExhausted);
+    // The first pass, the unknown key and the extended key: three passes.
+    EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOn + " " + kCatOn);
+    EXPECT_EQ(rig.at(2, 25, 22), "FT736R CONTROL PROGRAM");
+    EXPECT_EQ(rig.at(8, 25, 19), "{M}  MANUAL CONTROL");
+    EXPECT_EQ(rig.at(12, 25, 24), "{S}  SATELLITE FUNCTIONS");
+    EXPECT_EQ(rig.at(18, 25, 9), "{Q}  quit");
+    for (int r : {1, 2, 25}) {
+        EXPECT_EQ(rig.fg(r, 30), 0);
+        EXPECT_EQ(rig.bg(r, 30), 3);  // background 11 shows as cyan
+    }
+    // Every pass reopens the port before its CAT on.
+    std::vector<std::string> expected = {"open 1", "write 00 00 00 00 00", "close",
+                                         "open 1", "write 00 00 00 00 00", "close",
+                                         "open 1", "write 00 00 00 00 00"};
+    EXPECT_EQ(rig.serial.events, expected);
+}
+
+TEST(MainMenuTest, QuitShowsTheClosingScreenAndSendsCatOffAfterEnter) {
+    for (const char* quit : {"q", "Q"}) {
+        SCOPED_TRACE(quit);
+        TestRig rig;
+        RunOutcome outcome = runScript(rig, std::string("1") + quit + "\r");
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOff);
+        // Enter on row 24 breaks the line, so the closing screen has moved up one row.
+        EXPECT_EQ(rig.at(11, 25, 20), "             rel 1.0");
+        EXPECT_EQ(rig.at(23, 15, 26), "    Press enter to exit ? ");
+        EXPECT_EQ(rig.fg(23, 15), 0);
+        EXPECT_EQ(rig.bg(23, 15), 3);
+        EXPECT_FALSE(rig.serial.isOpen());
+    }
+}
+
+TEST(MainMenuTest, ClosingScreenWaitsForEnterBeforeCatOff) {
+    TestRig rig;
+    rig.terminal.type("1qabc");
+    EXPECT_THROW(runProgram(rig.rt), FakeTerminal::ScriptExhausted);
+    EXPECT_EQ(rig.serial.takeHex(), kCatOn);
+}
+
+TEST(EndSequenceTest, FatalErrorReportsAndReleasesThePort) {
+    TestRig rig;
+    rig.terminal.type("1");
+    rig.terminal.beforeRead = [&rig] {
+        // The port fails on the next write: the main menu's next CAT on.
+        if (rig.serial.bytes.size() == 5) rig.serial.failWriteWith = 57;
+    };
+    rig.terminal.type("x");
+    RunOutcome outcome = runToEnd(rig.rt, false);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.report.substr(0, 43), "Device I/O error in module ORBCTLC  at addr");
+    // The report stands on its own line below the cursor row, at column 1.
+    bool found = false;
+    for (int r = 1; r <= 25; ++r) found = found || rig.row(r).rfind("Device I/O error in", 0) == 0;
+    EXPECT_TRUE(found);
+}
+
+TEST(EndSequenceTest, CatOffGoesOutWhenAnErrorEndsTheProgramWithThePortOpen) {
+    TestRig rig;
+    rig.terminal.type("1");
+    // The data drive has no data directory: entering the satellite menu fails while the
+    // port is open.
+    rig.terminal.beforeRead = [&rig] {
+        if (rig.terminal.keys.empty() && rig.serial.bytes.size() == 5) {
+            rig.serial.bytes.clear();
+            throw RunError(ErrorCode::DiskNotReady);
+        }
+    };
+    RunOutcome outcome = runToEnd(rig.rt, false);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(rig.serial.takeHex(), kCatOff);
+    EXPECT_FALSE(rig.serial.isOpen());
+}
+
+TEST(EndSequenceTest, InteractiveEndAsksForAKey) {
+    TestRig rig;
+    rig.terminal.type("1");
+    bool failed = false;
+    rig.terminal.beforeRead = [&rig, &failed] {
+        if (!rig.terminal.keys.empty()) return;
+        if (failed) {
+            rig.terminal.type("k");  // the key that answers the prompt
+            return;
+        }
+        failed = true;
+        throw RunError(ErrorCode::DeviceUnavailable);
+    };
+    RunOutcome outcome = runToEnd(rig.rt, true);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    int reportRow = 0;
+    for (int r = 1; r <= 25; ++r) {
+        if (rig.row(r).rfind("Device unavailable in module ORBCTLC ", 0) == 0) reportRow = r;
+    }
+    ASSERT_GT(reportRow, 0);
+    EXPECT_EQ(rig.row(reportRow + 1), "");
+    EXPECT_EQ(rig.row(reportRow + 2), "Hit any key to return to system");
+}
+
+TEST(EndSequenceTest, OperatorBreakAtTheClosingScreen) {
+    TestRig rig;
+    RunOutcome outcome = runScript(rig, "1qab\x03");
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_TRUE(outcome.report.empty());
+    EXPECT_EQ(rig.at(24, 15, 35), "    Press enter to exit ? ab*Break*");
+    EXPECT_EQ(rig.row(25), "");
+    // The break leaves the transceiver unlocked all the same.
+    EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOff);
+}
+
+TEST(EndSequenceTest, TerminationSendsCatOff) {
+    TestRig rig;
+    rig.terminal.type("1");
+    rig.terminal.beforeRead = [&rig] {
+        if (rig.terminal.keys.empty()) throw TerminationRequest{15};
+    };
+    RunOutcome outcome = runToEnd(rig.rt, true);
+    EXPECT_EQ(outcome.signal, 15);
+    EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOff);
+}
+
+}  // namespace
+}  // namespace orbctl
