@@ -1,16 +1,128 @@
-// Placeholder until the manual panel lands.
 #include "manual/manual_panel.h"
 
-namespace orbctl {
+#include <string>
 
-void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
-    rt.link.catOff(slots, port);
-    rt.console.clearScreen();
-    rt.console.setColor(0, 11);
+namespace orbctl {
+namespace {
+
+constexpr int kModeOpcode = 0x07;
+constexpr int kDuplexOnOpcode = 0x0E;
+constexpr int kDuplexOffOpcode = 0x8E;
+// The panel pads its frames with 0x01 where a parameter byte carries nothing.
+constexpr int kFiller = 0x01;
+
+constexpr int kStatusRow = 3;
+constexpr int kModeColumn = 54;
+constexpr int kDuplexColumn = 62;
+constexpr int kClockRow = 4;
+constexpr int kClockColumn = 27;
+
+struct MenuLabel {
+    int row;
+    int column;
+    const char* text;
+};
+
+constexpr MenuLabel kMenu[] = {
+    {2, 25, "FT736R CONTROL PROGRAM"},
+    {7, 10, "{E} Enter Frequency: "},
+    {9, 10, "{U} USB"},
+    {9, 40, "{D} DUPLEX ON"},
+    {11, 10, "{L} LSB"},
+    {11, 40, "{G} DUPLEX OFF"},
+    {13, 10, "{A} CW - Wide"},
+    {13, 40, "{X} TURN CAT OFF"},
+    {15, 10, "{F} FM - Narrow"},
+    {15, 40, "{O} TURN CAT ON"},
+    {17, 10, "{N} CW - Narrow"},
+    {19, 10, "{W} FM - Wide"},
+    {22, 10, "{Q} TOP MENU"},
+};
+
+void drawPanel(Console& console) {
+    console.selectTextMode();
+    console.setColor(1, 15);
+    console.clearScreen();
+    for (const MenuLabel& label : kMenu) {
+        console.moveCursor(label.row, label.column);
+        console.printText(label.text);
+    }
+    console.setColor(2, 0);
+    console.moveCursor(kStatusRow, 50);
+    console.printLine(std::string(8, ' '));
+    console.setColor(4, 15);
+    console.moveCursor(kStatusRow, 50);
+    console.printText("Mode");
 }
 
-void frequencyEntry(Runtime&, CommandSlots&) {}
+void drawClock(Console& console) {
+    console.moveCursor(kClockRow, kClockColumn);
+    console.printText(console.dateText());
+    console.printText("  ");
+    console.printText(console.timeText());
+}
 
-void sendFrequency(CatLink& link, const CommandSlots& slots) { link.sendDigitFrame(slots, 0x01); }
+// A letter choice in either case; a two-character extended key never matches.
+bool isKey(const std::string& key, char upper) {
+    return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
+}
+
+void sendMode(Runtime& rt, int modeCode, const char* status) {
+    rt.link.sendFrame(modeCode, kFiller, kFiller, kFiller, kModeOpcode);
+    rt.console.moveCursor(kStatusRow, kModeColumn);
+    rt.console.setColor(2, 0);
+    rt.console.printText(status);
+}
+
+void sendDuplex(Runtime& rt, int opcode, const char* status) {
+    rt.link.sendFrame(kFiller, kFiller, kFiller, kFiller, opcode);
+    rt.console.moveCursor(kStatusRow, kDuplexColumn);
+    rt.console.printText(status);
+}
+
+}  // namespace
+
+void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
+    Console& console = rt.console;
+    drawPanel(console);
+    for (;;) {
+        console.setColor(0, 15);
+        // pollKey waits a few milliseconds in the kernel when no key is there, so this loop
+        // redraws the clock without spinning.
+        const std::string key = console.pollKey();
+        drawClock(console);
+        if (key.empty()) continue;
+        console.moveCursor(kStatusRow, kModeColumn);
+        console.setColor(2, 0);
+        if (isKey(key, 'U')) {
+            sendMode(rt, 0x01, " USB   ");
+        } else if (isKey(key, 'D')) {
+            sendDuplex(rt, kDuplexOnOpcode, "DUPLEX    ");
+        } else if (isKey(key, 'G')) {
+            sendDuplex(rt, kDuplexOffOpcode, "DUPLEX OFF");
+        } else if (isKey(key, 'L')) {
+            sendMode(rt, 0x00, " LSB   ");
+        } else if (isKey(key, 'A')) {
+            sendMode(rt, 0x02, "CW - W");
+        } else if (isKey(key, 'F')) {
+            sendMode(rt, 0x88, "FM - N");
+        } else if (isKey(key, 'N')) {
+            sendMode(rt, 0x82, "CW - N");
+        } else if (isKey(key, 'W')) {
+            sendMode(rt, 0x08, "FM - W");
+        } else if (isKey(key, 'Q')) {
+            rt.link.catOff(slots, port);
+            console.clearScreen();
+            console.setColor(0, 11);
+            return;
+        } else if (isKey(key, 'E')) {
+            frequencyEntry(rt, slots);
+        } else if (isKey(key, 'X')) {
+            rt.link.catOff(slots, port);
+        } else if (isKey(key, 'O')) {
+            rt.link.catOn(slots, port);
+        }
+    }
+}
 
 }  // namespace orbctl
