@@ -1,0 +1,78 @@
+#include "platform/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "shell/edition.h"
+
+namespace orbctl {
+namespace {
+
+Settings readFrom(const std::map<std::string, std::string>& environment) {
+    return readSettings([&environment](const char* name) -> const char* {
+        auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+    });
+}
+
+TEST(SettingsTest, DefaultsWhenNothingIsSet) {
+    Settings settings = readFrom({});
+    EXPECT_EQ(settings.com1Device, "/dev/ttyS0");
+    EXPECT_EQ(settings.com2Device, "/dev/ttyS1");
+    EXPECT_EQ(settings.driveA, std::filesystem::current_path());
+    EXPECT_EQ(settings.driveC, std::filesystem::current_path());
+    EXPECT_EQ(settings.byteGapMs, 0);
+    EXPECT_FALSE(settings.trace.has_value());
+}
+
+TEST(SettingsTest, ValuesAreTaken) {
+    Settings settings = readFrom({{"ORBCTL_COM1", "/dev/pts/7"},
+                                  {"ORBCTL_DRIVE_C", "/tmp"},
+                                  {"ORBCTL_BYTE_GAP_MS", "3"},
+                                  {"ORBCTL_TRACE", "/tmp/trace.log"}});
+    EXPECT_EQ(settings.com1Device, "/dev/pts/7");
+    EXPECT_EQ(settings.driveC, "/tmp");
+    EXPECT_EQ(settings.byteGapMs, 3);
+    EXPECT_EQ(settings.trace, std::filesystem::path("/tmp/trace.log"));
+}
+
+TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"ORBCTL_BYTE_GAP_MS", "fast"},
+        {"ORBCTL_BYTE_GAP_MS", "-1"},
+        {"ORBCTL_BYTE_GAP_MS", "2.5"},
+        {"ORBCTL_BYTE_GAP_MS", "100000"},
+        {"ORBCTL_DRIVE_A", "/no/such/directory"},
+        {"ORBCTL_COM1", ""},
+        {"ORBCTL_TRACE", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        try {
+            readFrom({{c.name, c.value}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos);
+        }
+    }
+}
+
+TEST(EditionTest, NamesOfTheDataFile) {
+    Edition a = editionFor('A');
+    Edition c = editionFor('C');
+    EXPECT_EQ(a.moduleName, "ORBCTLA ");
+    EXPECT_EQ(c.moduleName, "ORBCTLC ");
+    EXPECT_EQ(a.readingName(), "a:satdata.dat");
+    EXPECT_EQ(a.writingName(), "A:SATDATA.DAT");
+    EXPECT_EQ(c.readingName(), "c:satdata.dat");
+    EXPECT_EQ(c.writingName(), "C:SATDATA.DAT");
+}
+
+}  // namespace
+}  // namespace orbctl
