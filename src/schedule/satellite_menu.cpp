@@ -1,15 +1,109 @@
-// Placeholder until the satellite menu lands.
 #include "schedule/satellite_menu.h"
 
-namespace orbctl {
+#include <string>
 
-void satelliteMenu(Runtime& rt, ScheduleTable&, CommandSlots& slots, const PortSpec& port) {
-    rt.link.closePort();
-    rt.link.catOff(slots, port);
+#include "scan/auto_scan.h"
+#include "schedule/schedule_file.h"
+
+namespace orbctl {
+namespace {
+
+// The menu lines; the screen is cleared first so it keeps the caller's background colour
+// and only the written cells take background 15.
+void drawMenu(Console& console) {
+    console.selectTextMode();
+    console.clearScreen();
+    console.setColor(1, 15);
+    console.moveCursor(9, 10);
+    console.printLine("{A} RUN PROGRAM AGAINST SATELLITE FILE DATA");
+    console.moveCursor(10, 10);
+    console.printText("    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ ");
+    console.moveCursor(12, 10);
+    console.printText("{B} EDIT DATA FILE ITEMS");
+    console.moveCursor(17, 10);
+    console.printText("{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS");
+    console.moveCursor(19, 10);
+    console.printLine("{S} STOP AUTO SCAN");
+    console.moveCursor(22, 10);
+    console.printText("{Q} Top Menu");
 }
 
-void showScheduleListing(Runtime&, ScheduleTable&) {}
+// Polls until a key comes, redrawing the clock on every pass.
+std::string waitForMenuKey(Console& console) {
+    for (;;) {
+        console.selectTextMode();
+        console.setColor(1, 15);
+        std::string key = console.pollKey();
+        console.moveCursor(4, 27);
+        console.printText(console.dateText());
+        console.printText("  ");
+        console.printText(console.timeText());
+        if (!key.empty()) return key;
+    }
+}
 
-void editScheduleEntry(Runtime&, ScheduleTable&, const std::string&) {}
+}  // namespace
+
+void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+    Console& console = rt.console;
+    console.clearScreen();
+    console.moveCursor(2, 27);
+    console.printLine("SATELLITE EDIT MENU");
+    loadSchedule(rt, table);
+
+    for (;;) {
+        drawMenu(console);
+        for (bool redraw = false; !redraw;) {
+            std::string key = waitForMenuKey(console);
+            console.moveCursor(3, 54);
+            console.setColor(2, 0);
+            redraw = true;
+            if (key == "A" || key == "a") {
+                autoScan(rt, table, slots, port);
+            } else if (key == "X" || key == "x") {
+                resetScheduleFile(rt);
+            } else if (key == "S" || key == "s") {
+                autoScan(rt, table, slots, port);
+                rt.link.catOff(slots, port);
+            } else if (key == "B" || key == "b") {
+                showScheduleListing(rt, table);
+            } else if (key == "Q" || key == "q") {
+                rt.link.closePort();
+                rt.link.catOff(slots, port);
+                return;
+            } else {
+                redraw = false;
+            }
+        }
+    }
+}
+
+void showScheduleListing(Runtime& rt, ScheduleTable& table) {
+    Console& console = rt.console;
+    console.selectTextMode();
+    console.setColor(1, 15);
+    console.clearScreen();
+    console.moveCursor(5, 10);
+    for (int i = 1; i <= ScheduleTable::kEntries; i += 2) {
+        console.tabTo(1);
+        console.printNumber(static_cast<float>(i));
+        console.printText("TIME ");
+        console.printText(table.startTime[i]);
+        console.tabTo(17);
+        console.printText(table.satellite[i]);
+        console.tabTo(30);
+        console.printNumber(static_cast<float>(i + 1));
+        console.printText("TIME ");
+        console.printText(table.startTime[i + 1]);
+        console.tabTo(46);
+        console.printLine(table.satellite[i + 1]);
+    }
+    console.moveCursor(22, 1);
+    std::string answer;
+    console.inputFields("ENTER E - Edit  D-Delete Q - QUIT", {&answer});
+    if (answer == "D" || answer == "d" || answer == "E" || answer == "e") {
+        editScheduleEntry(rt, table, answer);
+    }
+}
 
 }  // namespace orbctl

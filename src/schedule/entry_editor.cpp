@@ -1,0 +1,194 @@
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "schedule/satellite_menu.h"
+#include "schedule/schedule_file.h"
+
+namespace orbctl {
+namespace {
+
+// What the operator typed on the edit line, in field order.
+struct EntryValues {
+    std::string satellite, duplex, satTxMode;
+    float satTxFreq = 0;
+    std::string satRxMode;
+    float satRxFreq = 0;
+    std::string startTime;
+};
+
+// The entry a typed record number selects: the range is tested before rounding (ties to
+// even), and a number that rounds to the spare slot 0 selects nothing, since slot 0 is never
+// listed or saved and an edit of it would silently vanish.
+std::optional<int> selectedEntry(float record) {
+    if (!(record > 0 && record <= ScheduleTable::kEntries)) return std::nullopt;
+    int n = static_cast<int>(std::nearbyint(record));
+    if (n < 1) return std::nullopt;
+    return n;
+}
+
+// The entry's seven fields under the field header, from the cursor's row.
+void showEntry(Console& console, const ScheduleTable& table, int n) {
+    console.printLine("");
+    console.printLine("RECORD SELECTED HAS FOLLOWING DATA :");
+    console.printLine("SATELLITE,DUPLEX,SATTXMODE,SATTXFREQ,SATRXMODE,SATRXFREQ,START TIME");
+    console.printLine("");
+    console.printText(" ");
+    console.printText(table.satellite[n]);
+    console.printText("      ");
+    console.printText(table.duplex[n]);
+    console.printText("       ");
+    console.printText(table.satTxMode[n]);
+    console.printText("      ");
+    console.printNumber(table.satTxFreq[n]);
+    console.printText("     ");
+    console.printText(table.satRxMode[n]);
+    console.printText("      ");
+    console.printNumber(table.satRxFreq[n]);
+    console.printText("    ");
+    console.printLine(table.startTime[n]);
+}
+
+void showCommandFormat(Console& console) {
+    console.moveCursor(10, 1);
+    console.printLine("TO EDIT PRESS RETURN AND FOLLOW INSTRUCTIONS");
+    console.moveCursor(12, 1);
+    console.printLine("COMMAND FORMAT OPTIONS");
+    console.printLine("");
+    console.printLine(
+        "SATELLITE   DUPLEX     SATTXMODE   SATTXFREQ   SATRXMODE  SATRXFREQ   START TIME");
+    console.printLine("");
+    console.printLine(
+        "  NAME    ,   ON   ,   USB LSB  ,  FFF.FFF ,    USB LSB  , FFF.FFF ,      HHMM");
+    console.printLine("              OFF      FM  FMN                  FM  FMN       ");
+    console.printLine("           SIMPLEX     CW  CWN                  CW  CWN       ");
+    console.printLine(" ");
+    console.printLine("ENTER PARAMETERS AS ONE LINE (UPERCASE) INSERTING COMMAS WHERE INDICATED");
+}
+
+// A text item of the data file ends at its first double quote, so a text holding one
+// would shift every later field of the file on the next load.
+bool holdsQuote(const EntryValues& v) {
+    for (const std::string* text :
+         {&v.satellite, &v.duplex, &v.satTxMode, &v.satRxMode, &v.startTime}) {
+        if (text->find('"') != std::string::npos) return true;
+    }
+    return false;
+}
+
+void blankRow(Console& console, int row) {
+    console.moveCursor(row, 1);
+    console.printText(std::string(80, ' '));
+}
+
+// Asks for the seven values until they are confirmed (stored into entry n) or discarded.
+void editCycle(Console& console, ScheduleTable& table, int n) {
+    bool refusedBefore = false;
+    for (;;) {
+        EntryValues v;
+        console.moveCursor(21, 1);
+        console.inputFields("", {&v.satellite, &v.duplex, &v.satTxMode, &v.satTxFreq, &v.satRxMode,
+                                 &v.satRxFreq, &v.startTime});
+        if (holdsQuote(v)) {
+            blankRow(console, 21);
+            blankRow(console, 23);
+            blankRow(console, 22);
+            console.moveCursor(22, 1);
+            console.printText("DOUBLE QUOTES CANNOT BE STORED - ENTER THE LINE AGAIN");
+            refusedBefore = true;
+            continue;
+        }
+        // The refusal message would otherwise show through behind a shorter echo.
+        if (refusedBefore) blankRow(console, 22);
+        console.moveCursor(22, 1);
+        console.printText("DATA ENTERED AS FOLLOWS:");
+        console.printText(v.satellite);
+        console.printText(",");
+        console.printText(v.duplex);
+        console.printText(",");
+        console.printText(v.satTxMode);
+        console.printText(",");
+        console.printNumber(v.satTxFreq);
+        console.printText(",");
+        console.printText(v.satRxMode);
+        console.printText(",");
+        console.printNumber(v.satRxFreq);
+        console.printText(",");
+        console.printText(v.startTime);
+
+        console.moveCursor(23, 1);
+        console.printText(" PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT");
+        std::string answer;
+        console.inputFields("", {&answer});
+        if (answer == "X" || answer == "x") return;
+        if (answer == "R" || answer == "r") {
+            console.moveCursor(21, 1);
+            console.printLine(std::string(43, ' '));
+            continue;
+        }
+        table.satellite[n] = v.satellite;
+        table.duplex[n] = v.duplex;
+        table.satTxMode[n] = v.satTxMode;
+        table.satTxFreq[n] = v.satTxFreq;
+        table.satRxMode[n] = v.satRxMode;
+        table.satRxFreq[n] = v.satRxFreq;
+        table.startTime[n] = v.startTime;
+        return;
+    }
+}
+
+void editPath(Console& console, ScheduleTable& table) {
+    console.clearScreen();
+    console.moveCursor(1, 1);
+    console.printText("ENTER RECORD NO OR NULL TO EXIT                ");
+    float record = 0;
+    console.inputFields("", {&record});
+    std::optional<int> n = selectedEntry(record);
+    if (!n) return;
+    showEntry(console, table, *n);
+    showCommandFormat(console);
+    editCycle(console, table, *n);
+}
+
+// Works under the listing, which stays in view and scrolls up as the entry is shown.
+void deletePath(Console& console, ScheduleTable& table) {
+    console.moveCursor(22, 1);
+    console.printLine(std::string(63, ' '));
+    console.printText("ENTER RECORD NO TO DELETE OR NULL TO EXIT");
+    float record = 0;
+    console.inputFields("", {&record});
+    std::optional<int> n = selectedEntry(record);
+    if (!n) return;
+    showEntry(console, table, *n);
+    console.printText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE");
+    std::string answer;
+    console.inputFields("", {&answer});
+    if (answer != "D" && answer != "d") return;
+    table.satellite[*n] = "NOSAT";
+    table.duplex[*n] = "";
+    table.satTxMode[*n] = "";
+    table.satTxFreq[*n] = 0;
+    table.satRxMode[*n] = "";
+    table.satRxFreq[*n] = 0;
+    table.startTime[*n] = "    ";
+}
+
+}  // namespace
+
+void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
+    Console& console = rt.console;
+    console.selectTextMode();
+    if (choice == "D" || choice == "d") {
+        deletePath(console, table);
+    } else {
+        editPath(console, table);
+    }
+    // Every way through the editor ends with the table written back.
+    console.clearScreen();
+    saveSchedule(rt, table);
+    console.moveCursor(1, 1);
+    console.selectTextMode();
+    console.setColor(0, 11);
+}
+
+}  // namespace orbctl
