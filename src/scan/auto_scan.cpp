@@ -1,12 +1,89 @@
-// Placeholder until the scan lands.
 #include "scan/auto_scan.h"
 
+#include <string>
+
+#include "console/clock.h"
+#include "scan/scan_state.h"
+#include "scan/setup_frames.h"
+
 namespace orbctl {
+namespace {
 
-void sendSatelliteSetup(CatLink&, const ScheduleTable&, int, CommandSlots&, const PortSpec&) {}
+// The fixed pause of a step that does not fire. With the key test's own wait (at most
+// Console::kPollWaitMs) a step takes a few milliseconds: a pass of 24 entries stays well
+// under the quarter second within which a set-up should follow the start of its minute,
+// and the scan does not keep the processor busy.
+constexpr int kStepPauseMs = 1;
 
-void autoScan(Runtime& rt, const ScheduleTable&, CommandSlots& slots, const PortSpec& port) {
+// Mode opcodes go out as decimal slot texts, frequency opcodes as numbers.
+constexpr const char* kTxModeOpcode = "39";
+constexpr int kTxFrequencyOpcode = 46;
+constexpr const char* kRxModeOpcode = "23";
+constexpr int kRxFrequencyOpcode = 30;
+
+void showStatusLine(Console& console, const ScheduleTable& table, int k) {
+    console.moveCursor(24, 50);
+    console.printText("S-STOP  TIME=");
+    console.printText(table.startTime[k]);
+    console.printText(" SAT=");
+    console.printText(table.satellite[k]);
+}
+
+}  // namespace
+
+void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, CommandSlots& slots,
+                        const PortSpec& port) {
+    link.catOn(slots, port);
+    sendDuplexFrame(link, slots, table.duplex[k]);
+    sendModeFrame(link, slots, table.satTxMode[k], kTxModeOpcode);
+    sendFrequencyFrame(link, slots, table.satTxFreq[k], kTxFrequencyOpcode);
+    sendModeFrame(link, slots, table.satRxMode[k], kRxModeOpcode);
+    sendFrequencyFrame(link, slots, table.satRxFreq[k], kRxFrequencyOpcode);
+    link.catOff(slots, port);
+}
+
+void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+    Console& console = rt.console;
     rt.link.catOff(slots, port);
+    console.selectTextMode();
+    console.setColor(0, 11);
+
+    FiredThisMinute fired;
+    int k = 1;
+    for (;;) {
+        // One reading serves the display and the comparison, so a step near the turn of an
+        // hour never pairs the hours of one reading with the minutes of the next.
+        const LocalTime now = console.clock().now();
+        const std::string time = timeTextOf(now);
+        console.moveCursor(4, 27);
+        console.printText(dateTextOf(now));
+        console.printText("  ");
+        console.printText(time);
+        console.selectTextMode();
+        console.setColor(0, 11);
+
+        const float clockValue = clockValueOf(time);
+        fired.enterMinute(clockValue);
+        if (entryDue(table, k, clockValue, fired)) {
+            fired.add(k);
+            sendSatelliteSetup(rt.link, table, k, slots, port);
+            k = 1;
+            continue;
+        }
+
+        showStatusLine(console, table, k);
+        console.pause(kStepPauseMs);
+        console.moveCursor(24, 23);
+        console.printText("SCAN ON AT FILE ");
+        console.printNumber(static_cast<float>(k));
+
+        const std::string key = console.pollKey();
+        if (key == "S" || key == "s") {
+            rt.link.catOff(slots, port);
+            return;
+        }
+        k = k % ScheduleTable::kEntries + 1;
+    }
 }
 
 }  // namespace orbctl

@@ -1,0 +1,84 @@
+#include "scan/setup_frames.h"
+
+#include <cctype>
+
+#include "console/number_text.h"
+
+namespace orbctl {
+namespace {
+
+// Slot 1 takes the hundreds of MHz as one hexadecimal digit, so 15 (1500 MHz) is the top.
+constexpr long kKhzLimit = 1600000;
+
+}  // namespace
+
+std::optional<std::string> duplexOpcodeText(std::string_view duplex) {
+    if (duplex == "ON") return "14";
+    if (duplex == "OFF" || duplex == "SIMPLEX") return "142";
+    return std::nullopt;
+}
+
+std::optional<std::string> modeSlotText(std::string_view mode) {
+    struct Mode {
+        std::string_view token;
+        const char* slot;
+    };
+    static constexpr Mode kModes[] = {{"USB", "01"},  {"LSB", "00"}, {"FM", "08"},
+                                      {"FMN", "136"}, {"CW", "02"},  {"CWN", "130"}};
+    for (const Mode& m : kModes) {
+        if (m.token == mode) return m.slot;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> frequencyDigits(float frequencyMhz) {
+    // The cast rounds the product to single precision even where the compiler would keep
+    // it wider: 145.9 must give 145900, never 145899.99...
+    const float p = static_cast<float>(frequencyMhz * 1000.0f);
+    if (!(p >= 0.0f) || p >= static_cast<float>(kKhzLimit)) return std::nullopt;
+    long khz = 0;
+    if (p >= 1.0f) {
+        // Below 10,000,000 the number text is a blank, the whole digits and perhaps a
+        // fraction after a point, which is dropped.
+        const std::string text = numberText(p);
+        for (std::size_t i = 1;
+             i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            khz = khz * 10 + (text[i] - '0');
+        }
+    }
+    // Seven significant digits can round 1599999.9 up to 1600000.
+    if (khz >= kKhzLimit) return std::nullopt;
+    std::string digits(6, '0');
+    digits[0] = "0123456789ABCDEF"[khz / 100000];
+    long rest = khz % 100000;
+    for (int i = 5; i >= 1; --i, rest /= 10) digits[i] = static_cast<char>('0' + rest % 10);
+    return digits;
+}
+
+void sendDuplexFrame(CatLink& link, CommandSlots& slots, std::string_view duplex) {
+    std::optional<std::string> opcode = duplexOpcodeText(duplex);
+    if (!opcode) return;
+    for (int i = 1; i <= 4; ++i) slots[i] = "0";
+    slots[5] = *opcode;
+    link.sendSlotFrame(slots);
+}
+
+void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode,
+                   std::string_view opcodeText) {
+    std::optional<std::string> modeText = modeSlotText(mode);
+    if (!modeText) return;
+    slots[5] = opcodeText;
+    slots[1] = *modeText;
+    for (int i = 2; i <= 4; ++i) slots[i] = "00";
+    link.sendSlotFrame(slots);
+}
+
+void sendFrequencyFrame(CatLink& link, CommandSlots& slots, float frequencyMhz, int opcode) {
+    std::optional<std::string> digits = frequencyDigits(frequencyMhz);
+    if (!digits) return;
+    for (int j = 1; j <= 6; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
+    slots[7] = "0";
+    link.sendDigitFrame(slots, opcode);
+}
+
+}  // namespace orbctl
