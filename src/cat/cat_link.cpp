@@ -11,18 +11,26 @@ namespace {
 constexpr std::uint8_t kCatOnByte = 0x00;
 constexpr std::uint8_t kCatOffByte = 0x80;
 
-// A byte value from a number: rounded to the nearest whole number, ties to even.
-int byteValue(float value) { return static_cast<int>(std::nearbyint(value)); }
+// A byte value from a number: rounded to the nearest whole number, ties to even. Raises
+// "Illegal function call" outside 0..255 (checked before the conversion, which would be
+// undefined for a value beyond int's range).
+std::uint8_t byteValue(float value) {
+    const float rounded = std::nearbyint(value);
+    if (!(rounded >= 0.0f && rounded <= 255.0f)) throw RunError(ErrorCode::IllegalFunctionCall);
+    return static_cast<std::uint8_t>(rounded);
+}
 
 }  // namespace
 
-int portNumberOf(const PortSpec& port) { return port.rfind("COM2", 0) == 0 ? 2 : 1; }
+int portNumberOf(const PortSpec& port) {
+    return port.rfind("COM2", 0) == 0 ? 2 : 1;
+}
 
 std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
     std::array<std::uint8_t, 4> bytes{};
     for (int k = 1; k <= 4; ++k) {
         float value = parseNumber("&H" + slots[2 * k - 1] + slots[2 * k]);
-        bytes[k - 1] = static_cast<std::uint8_t>(byteValue(value));
+        bytes[k - 1] = byteValue(value);
     }
     return bytes;
 }
@@ -53,7 +61,7 @@ void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
 }
 
 void CatLink::sendSlotFrame(const CommandSlots& slots) {
-    int values[5];
+    std::uint8_t values[5];
     for (int i = 0; i < 5; ++i) values[i] = byteValue(parseNumber(slots[i + 1]));
     sendFrame(values[0], values[1], values[2], values[3], values[4]);
 }

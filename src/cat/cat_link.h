@@ -23,12 +23,13 @@ inline const PortSpec kCom2Spec = "COM2:4800,N,8,2,CS,DS,CD";
 int portNumberOf(const PortSpec& port);
 
 // The four parameter bytes of a frequency frame: each slot pair (1-2, 3-4, 5-6, 7-8) read
-// as a two-digit hexadecimal number, giving packed decimal ("1","4" gives 0x14).
+// as a two-digit hexadecimal number, giving packed decimal ("1","4" gives 0x14). Raises
+// "Illegal function call" for a pair whose value is no byte.
 std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots);
 
 // The program's only connection to the transceiver: five-byte CAT frames, write only.
 class CatLink {
-public:
+  public:
     explicit CatLink(SerialDevice& device) : device_(device) {}
 
     // Closes the port (if open), reopens it on the PortSpec and sends 00 00 00 00 00.
@@ -37,7 +38,8 @@ public:
     void catOff(CommandSlots& slots, const PortSpec& port);
     // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
     void sendFrame(int p1, int p2, int p3, int p4, int opcode);
-    // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0).
+    // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0). Raises
+    // "Illegal function call" for a value outside 0..255.
     void sendSlotFrame(const CommandSlots& slots);
     // Sends the four frequencyBytes of slots 1..8, then the opcode.
     void sendDigitFrame(const CommandSlots& slots, int opcode);
@@ -48,7 +50,7 @@ public:
     void releaseOnExit() noexcept;
     bool isOpen() const { return device_.isOpen(); }
 
-private:
+  private:
     void reopen(const PortSpec& port);
 
     SerialDevice& device_;

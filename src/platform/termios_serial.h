@@ -1,8 +1,11 @@
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 #include "cat/serial_device.h"
+#include "platform/port_trace.h"
 #include "platform/settings.h"
 
 namespace orbctl {
@@ -10,19 +13,39 @@ namespace orbctl {
 // COM1/COM2 as the termios devices the settings name: raw 4800 baud 8N2, no flow control,
 // CLOCAL, DTR and RTS raised. The port is claimed (flock and TIOCEXCL) at the first open
 // and the claim is held across every close and reopen until the object is destroyed.
+// A trace file that cannot be opened (checkPortTrace reports it before the screen starts)
+// makes every open raise "Path/File access error".
 class TermiosSerialDevice : public SerialDevice {
-public:
+  public:
     explicit TermiosSerialDevice(const Settings& settings);
     ~TermiosSerialDevice() override;
+    TermiosSerialDevice(const TermiosSerialDevice&) = delete;
+    TermiosSerialDevice& operator=(const TermiosSerialDevice&) = delete;
 
     void open(int portNumber) override;
     void write(std::span<const std::uint8_t> bytes) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
 
-private:
+    // Closes the port if open and gives up the claim, restoring the device's settings; for
+    // endings that skip the destructor (re-raising a signal). Safe to call twice.
+    void releaseClaim() noexcept;
+
+  private:
+    void claim(int fd, const std::string& path);
+    void configure(int fd, const std::string& path);
+    void writeAll(const std::uint8_t* data, std::size_t size);
+
     Settings settings_;
+    PortTrace trace_;
+    std::string traceError_;
     int fd_ = -1;
+    // A second descriptor on the first open's file description: it carries the flock, so
+    // closing and reopening the port never lets go of the claim.
+    int claimFd_ = -1;
+    std::string claimedPath_;
+    std::string openPath_;
+    termios original_{};
 };
 
 }  // namespace orbctl

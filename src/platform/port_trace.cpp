@@ -1,0 +1,82 @@
+#include "platform/port_trace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/settings.h"
+
+namespace orbctl {
+namespace {
+
+int openForAppend(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) {
+        throw SettingsError("ORBCTL_TRACE=" + file.string() +
+                            ": cannot open the trace file for appending: " + std::strerror(errno));
+    }
+    return fd;
+}
+
+std::string timestamp() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + length, sizeof text - length, ".%03d", static_cast<int>(millis));
+    return text;
+}
+
+}  // namespace
+
+void PortTrace::openFile(const std::optional<std::filesystem::path>& file) {
+    if (!file) return;
+    int fd = openForAppend(*file);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
+PortTrace::~PortTrace() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PortTrace::opened(const std::string& devicePath) {
+    line("open " + devicePath);
+}
+
+void PortTrace::closed() {
+    line("close");
+}
+
+void PortTrace::wrote(std::span<const std::uint8_t> bytes) {
+    std::string event = "write";
+    for (std::uint8_t byte : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02X", byte);
+        event += pair;
+    }
+    line(event);
+}
+
+void PortTrace::line(const std::string& event) {
+    if (fd_ < 0) return;
+    // One write per line, so that lines from two runs appending at once never interleave.
+    const std::string text = timestamp() + " " + event + "\n";
+    // The trace only observes the port: a full disk must not stop the transceiver link.
+    [[maybe_unused]] ssize_t written = ::write(fd_, text.data(), text.size());
+}
+
+void checkPortTrace(const std::optional<std::filesystem::path>& file) {
+    if (file) ::close(openForAppend(*file));
+}
+
+}  // namespace orbctl
