@@ -23,13 +23,22 @@ void Console::printNumber(float value) {
 }
 
 void Console::present(bool force) {
-    bool changed = screen_.contentVersion() != presentedVersion_ || presentedCursor_;
+    presentFrame(force, false);
+}
+
+void Console::presentFrame(bool force, bool showCursor) {
+    bool cursorMoved =
+        screen_.cursorRow() != presentedRow_ || screen_.cursorColumn() != presentedColumn_;
+    bool changed = screen_.contentVersion() != presentedVersion_ ||
+                   showCursor != presentedCursor_ || (showCursor && cursorMoved);
     if (!changed) return;
     auto now = std::chrono::steady_clock::now();
     if (!force && now - lastPresent_ < kMinPresentInterval) return;
-    terminal_.present(screen_, false);
+    terminal_.present(screen_, showCursor);
     presentedVersion_ = screen_.contentVersion();
-    presentedCursor_ = false;
+    presentedRow_ = screen_.cursorRow();
+    presentedColumn_ = screen_.cursorColumn();
+    presentedCursor_ = showCursor;
     lastPresent_ = now;
 }
 
@@ -52,9 +61,13 @@ std::string Console::waitKey() {
     return std::string(1, static_cast<char>(key->ch));
 }
 
-std::string Console::dateText() { return dateTextOf(clock_.now()); }
+std::string Console::dateText() {
+    return dateTextOf(clock_.now());
+}
 
-std::string Console::timeText() { return timeTextOf(clock_.now()); }
+std::string Console::timeText() {
+    return timeTextOf(clock_.now());
+}
 
 void Console::pause(int milliseconds) {
     present(false);

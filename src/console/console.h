@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,7 +21,7 @@ using InputTarget = std::variant<std::string*, float*>;
 // and the clock texts. Output is presented to the terminal coalesced (at most about 60
 // times a second) and always before the program waits for a key.
 class Console {
-public:
+  public:
     // How long pollKey may wait in the kernel when no key is there, so polling loops do
     // not spin.
     static constexpr int kPollWaitMs = 5;
@@ -63,8 +64,14 @@ public:
     void pause(int milliseconds);
     void beep() { terminal_.beep(); }
 
-private:
+  private:
     std::optional<KeyEvent> nextKey(int timeoutMs);
+    // Shows the model when it, the cursor or the cursor's visibility changed since the last
+    // showing (force: even if the last showing was recent).
+    void presentFrame(bool force, bool showCursor);
+    // Reads one edited reply at the cursor, with the hardware cursor shown while waiting;
+    // leaves the model cursor at the edit position. Throws OperatorBreak.
+    std::string readReply();
 
     Terminal& terminal_;
     Clock& clock_;

@@ -1,27 +1,117 @@
-// Placeholder until the line editor lands: reads characters up to Enter and fills the
-// first target only.
+// The line input: prompt, the edited reply on the screen, and its splitting into targets.
+#include <algorithm>
+#include <vector>
+
 #include "console/console.h"
-#include "console/number_text.h"
+#include "console/line_editor.h"
+#include "console/reply_fields.h"
+#include "console/run_error.h"
 
 namespace orbctl {
+namespace {
 
-void Console::inputFields(std::string_view prompt, std::initializer_list<InputTarget> targets) {
-    screen_.printRaw(prompt);
-    screen_.printRaw("? ");
-    std::string reply;
-    for (;;) {
-        std::string key = waitKey();
-        if (key == "\r") break;
-        if (key[0] >= 32) {
-            reply += key;
-            screen_.putChar(static_cast<std::uint8_t>(key[0]));
+// The cells a reply occupies: it starts at the cursor where reading began and runs on over
+// the following rows, scrolling rows 1 to 24 when it grows past row 24.
+class ReplyArea {
+  public:
+    explicit ReplyArea(Screen& screen)
+        : screen_(screen), row_(screen.cursorRow()), column_(screen.cursorColumn()) {}
+
+    // Redraws the reply (blanking what a shorter reply left) and puts the cursor at the
+    // edit position.
+    void draw(const std::string& reply, std::size_t position) {
+        std::size_t cells = std::max(reply.size(), drawn_);
+        std::size_t last = std::max(cells == 0 ? 0 : cells - 1, position);
+        makeRoom(rowOf(last));
+        for (std::size_t i = 0; i < cells; ++i) {
+            if (!moveTo(i)) break;
+            screen_.putChar(i < reply.size() ? static_cast<std::uint8_t>(reply[i]) : ' ');
+        }
+        drawn_ = reply.size();
+        moveTo(position);
+    }
+
+  private:
+    int offsetOf(std::size_t index) const { return column_ - 1 + static_cast<int>(index); }
+    int rowOf(std::size_t index) const { return row_ + offsetOf(index) / Screen::kColumns; }
+
+    // Scrolls until the given row lies inside the scroll area. A reply that starts on row
+    // 25 has no rows below it and is cut at the screen's edge instead.
+    void makeRoom(int lastRow) {
+        while (lastRow > Screen::kScrollRows && row_ > 1 && row_ <= Screen::kScrollRows) {
+            screen_.moveCursor(Screen::kScrollRows, 1);
+            screen_.lineBreak();
+            --row_;
+            --lastRow;
         }
     }
-    screen_.lineBreak();
+
+    // Puts the cursor on the cell of a reply index; false when it lies below the screen.
+    bool moveTo(std::size_t index) {
+        int row = rowOf(index);
+        if (row > Screen::kRows) {
+            screen_.moveCursor(Screen::kRows, Screen::kColumns);
+            return false;
+        }
+        screen_.moveCursor(row, offsetOf(index) % Screen::kColumns + 1);
+        return true;
+    }
+
+    Screen& screen_;
+    int row_;
+    int column_;  // 81 when the prompt filled its row: the reply starts on the next one
+    std::size_t drawn_ = 0;
+};
+
+}  // namespace
+
+std::string Console::readReply() {
+    LineEditor editor;
+    ReplyArea area(screen_);
+    area.draw(editor.reply(), editor.position());
+    for (;;) {
+        presentFrame(true, true);
+        std::optional<KeyEvent> key = terminal_.readKey(-1);
+        if (!key) continue;
+        LineEditor::Result result = editor.handle(*key);
+        if (result.beep) terminal_.beep();
+        area.draw(editor.reply(), editor.position());
+        if (result.outcome == LineEditor::Outcome::Break) throw OperatorBreak{};
+        if (result.outcome == LineEditor::Outcome::Done) return editor.reply();
+    }
+}
+
+void Console::inputFields(std::string_view prompt, std::initializer_list<InputTarget> targets) {
+    std::vector<FieldKind> kinds;
     for (const InputTarget& target : targets) {
-        if (auto* text = std::get_if<std::string*>(&target)) **text = reply;
-        if (auto* number = std::get_if<float*>(&target)) **number = parseNumber(reply);
-        break;
+        kinds.push_back(std::holds_alternative<std::string*>(target) ? FieldKind::Text
+                                                                     : FieldKind::Number);
+    }
+    for (;;) {
+        screen_.printRaw(prompt);
+        screen_.printRaw("? ");
+        std::string reply = readReply();
+        screen_.lineBreak();
+        std::optional<std::vector<FieldValue>> values;
+        try {
+            values = splitReply(reply, kinds);
+        } catch (const RunError& error) {
+            // A number that cannot be stored is the operator's slip, not the program's end.
+            screen_.lineBreak();
+            screen_.printRaw(errorMessage(error.number()));
+        }
+        if (values) {
+            auto value = values->begin();
+            for (const InputTarget& target : targets) {
+                if (auto* text = std::get_if<std::string*>(&target)) **text = value->text;
+                if (auto* number = std::get_if<float*>(&target)) **number = value->number;
+                ++value;
+            }
+            return;
+        }
+        screen_.lineBreak();
+        screen_.printRaw("Redo from start");
+        screen_.lineBreak();
     }
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "console/run_error.h"
+
+#include <gtest/gtest.h>
 
 namespace orbctl {
 namespace {
