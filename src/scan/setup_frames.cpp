@@ -1,6 +1,7 @@
 #include "scan/setup_frames.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "console/number_text.h"
 
@@ -37,8 +38,12 @@ std::optional<std::string> frequencyDigits(float frequencyMhz) {
     const float p = static_cast<float>(frequencyMhz * 1000.0f);
     if (!(p >= 0.0f) || p >= static_cast<float>(kKhzLimit)) return std::nullopt;
     long khz = 0;
-    if (p >= 1.0f) {
-        // Below 10,000,000 the number text is a blank, the whole digits and perhaps a
+    if (p >= 1000000.0f) {
+        // Seven significant digits would round the fraction of a kHz into the last digit
+        // here instead of dropping it, so the whole part is taken directly.
+        khz = static_cast<long>(std::floor(p));
+    } else if (p >= 1.0f) {
+        // Below 1,000,000 the number text is a blank, the whole digits and perhaps a
         // fraction after a point, which is dropped.
         const std::string text = numberText(p);
         for (std::size_t i = 1;
@@ -46,8 +51,6 @@ std::optional<std::string> frequencyDigits(float frequencyMhz) {
             khz = khz * 10 + (text[i] - '0');
         }
     }
-    // Seven significant digits can round 1599999.9 up to 1600000.
-    if (khz >= kKhzLimit) return std::nullopt;
     std::string digits(6, '0');
     digits[0] = "0123456789ABCDEF"[khz / 100000];
     long rest = khz % 100000;
