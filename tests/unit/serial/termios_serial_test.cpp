@@ -1,0 +1,254 @@
+#include "platform/termios_serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/run_error.h"
+
+namespace orbctl {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A pseudo-terminal pair standing in for the serial line: the adapter opens the device side
+// by path, the test reads what arrives on the other side.
+class PtyLine {
+  public:
+    PtyLine() {
+        int device = -1;
+        char name[128];
+        if (openpty(&master_, &device, name, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty");
+        path_ = name;
+        // Keep the device side open so that the adapter's close never hangs up the line.
+        device_ = device;
+    }
+    ~PtyLine() {
+        if (master_ >= 0) ::close(master_);
+        if (device_ >= 0) ::close(device_);
+    }
+    const std::string& path() const { return path_; }
+    // Whether the line refuses further opens by unprivileged users (TIOCEXCL).
+    bool exclusive() const {
+        int flag = 0;
+        return ioctl(device_, TIOCGEXCL, &flag) == 0 && flag != 0;
+    }
+    void closeOtherSide() {
+        ::close(master_);
+        master_ = -1;
+    }
+    // Everything that has arrived so far: reads until the line stays quiet for a moment.
+    Bytes received() {
+        Bytes bytes;
+        pollfd ready{master_, POLLIN, 0};
+        while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+            std::uint8_t chunk[256];
+            ssize_t count = ::read(master_, chunk, sizeof chunk);
+            if (count <= 0) break;
+            bytes.insert(bytes.end(), chunk, chunk + count);
+        }
+        return bytes;
+    }
+
+  private:
+    int master_ = -1;
+    int device_ = -1;
+    std::string path_;
+};
+
+Settings settingsFor(const std::string& com1) {
+    Settings settings;
+    settings.com1Device = com1;
+    settings.com2Device = com1;
+    return settings;
+}
+
+int errorNumberOf(const std::function<void()>& action, std::string* detail = nullptr) {
+    try {
+        action();
+    } catch (const RunError& error) {
+        if (detail != nullptr) *detail = error.detail();
+        return error.number();
+    }
+    return 0;
+}
+
+constexpr int kDeviceUnavailable = static_cast<int>(ErrorCode::DeviceUnavailable);
+
+class TermiosSerialTest : public ::testing::Test {
+  protected:
+    PtyLine line;
+    TermiosSerialDevice device{settingsFor(line.path())};
+};
+
+TEST_F(TermiosSerialTest, BytesPassUnchangedAndCloseSendsNothing) {
+    const Bytes frame = {0x0D, 0x0A, 0x1A, 0x80, 0xFF, 0x00, 0x11, 0x13, 0x7F, 0x03};
+    device.open(1);
+    device.write(frame);
+    device.close();
+    EXPECT_EQ(line.received(), frame);
+    EXPECT_FALSE(device.isOpen());
+}
+
+TEST_F(TermiosSerialTest, OpenSetsRaw4800Baud8N2WithoutFlowControl) {
+    device.open(1);
+    int probe = ::open(line.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(probe, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(probe, &settings), 0);
+    ::close(probe);
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B4800));
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & (PARENB | CRTSCTS), 0u);
+    EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
+    EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF | ICRNL), 0u);
+    EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+}
+
+TEST_F(TermiosSerialTest, MissingDeviceIsUnavailableAndNamesThePath) {
+    const std::string missing = "/dev/pts/orbctl-no-such-port";
+    TermiosSerialDevice absent{settingsFor(missing)};
+    std::string detail;
+    EXPECT_EQ(errorNumberOf([&] { absent.open(1); }, &detail), kDeviceUnavailable);
+    EXPECT_NE(detail.find(missing), std::string::npos);
+    EXPECT_NE(detail.find("No such file"), std::string::npos);
+    EXPECT_FALSE(absent.isOpen());
+}
+
+TEST_F(TermiosSerialTest, NonTerminalIsUnavailable) {
+    TermiosSerialDevice notAPort{settingsFor("/dev/null")};
+    EXPECT_EQ(errorNumberOf([&] { notAPort.open(1); }), kDeviceUnavailable);
+}
+
+TEST_F(TermiosSerialTest, ClaimKeepsOthersOutAcrossReopenUntilDestroyed) {
+    device.open(1);
+    {
+        TermiosSerialDevice second{settingsFor(line.path())};
+        std::string detail;
+        EXPECT_EQ(errorNumberOf([&] { second.open(1); }, &detail), kDeviceUnavailable);
+        EXPECT_NE(detail.find("in use"), std::string::npos) << detail;
+        EXPECT_NE(detail.find(line.path()), std::string::npos) << detail;
+    }
+    device.write(Bytes{0x00, 0x00, 0x00, 0x00, 0x00});
+
+    device.close();
+    {
+        TermiosSerialDevice second{settingsFor(line.path())};
+        EXPECT_EQ(errorNumberOf([&] { second.open(1); }), kDeviceUnavailable)
+            << "the claim must outlive the close";
+    }
+    device.open(1);
+    device.write(Bytes{0x80, 0x80, 0x80, 0x80, 0x80});
+    EXPECT_EQ(line.received(), (Bytes{0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80}));
+
+    device.releaseClaim();
+    TermiosSerialDevice next{settingsFor(line.path())};
+    EXPECT_NO_THROW(next.open(1));
+}
+
+TEST_F(TermiosSerialTest, LineIsExclusiveWhileClaimedAndFreeAfterwards) {
+    {
+        TermiosSerialDevice first{settingsFor(line.path())};
+        EXPECT_FALSE(line.exclusive());
+        first.open(1);
+        EXPECT_TRUE(line.exclusive());
+        first.close();
+        EXPECT_TRUE(line.exclusive()) << "the claim must outlive the close";
+        first.open(1);
+        EXPECT_TRUE(line.exclusive());
+    }
+    EXPECT_FALSE(line.exclusive());
+    device.open(1);
+    device.write(Bytes{0x01});
+    EXPECT_EQ(line.received(), Bytes{0x01});
+}
+
+TEST_F(TermiosSerialTest, WriteAfterTheLineVanishedIsDeviceIoError) {
+    device.open(1);
+    line.closeOtherSide();
+    const Bytes frame = {0x80, 0x80, 0x80, 0x80, 0x80};
+    std::string detail;
+    EXPECT_EQ(errorNumberOf([&] { device.write(frame); }, &detail),
+              static_cast<int>(ErrorCode::DeviceIoError));
+    EXPECT_NE(detail.find(line.path()), std::string::npos) << detail;
+    EXPECT_NO_THROW(device.close());
+}
+
+TEST_F(TermiosSerialTest, ByteGapStillDeliversEveryByteInOrder) {
+    Settings settings = settingsFor(line.path());
+    settings.byteGapMs = 2;
+    device.releaseClaim();
+    TermiosSerialDevice gapped{settings};
+    gapped.open(1);
+    gapped.write(Bytes{0x14, 0x58, 0x50, 0x00, 0x01});
+    EXPECT_EQ(line.received(), (Bytes{0x14, 0x58, 0x50, 0x00, 0x01}));
+}
+
+class TraceTest : public ::testing::Test {
+  protected:
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::vector<std::string> traceLines() {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string text; std::getline(in, text);) lines.push_back(text);
+        return lines;
+    }
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orbctl-trace-" + std::to_string(::getpid()));
+    std::filesystem::path file = dir / "port.log";
+    PtyLine line;
+};
+
+TEST_F(TraceTest, EachPortEventIsOneTimestampedLine) {
+    std::filesystem::create_directories(dir);
+    Settings settings = settingsFor(line.path());
+    settings.trace = file;
+    {
+        TermiosSerialDevice device{settings};
+        device.open(1);
+        device.write(Bytes{0x00, 0x00, 0x00, 0x00, 0x00});
+        device.write(Bytes{0x14, 0x58, 0x50, 0x00, 0x01});
+        device.close();
+    }
+    const std::vector<std::string> expected = {"open " + line.path(), "write 00 00 00 00 00",
+                                               "write 14 58 50 00 01", "close"};
+    auto lines = traceLines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        // "YYYY-MM-DD HH:MM:SS.mmm " then the event.
+        ASSERT_GT(lines[i].size(), 24u);
+        EXPECT_EQ(lines[i][4], '-');
+        EXPECT_EQ(lines[i][19], '.');
+        EXPECT_EQ(lines[i].substr(24), expected[i]);
+    }
+}
+
+TEST_F(TraceTest, UnopenableTraceFileIsReportedBeforeUse) {
+    Settings settings = settingsFor(line.path());
+    settings.trace = dir / "missing-directory" / "port.log";
+    try {
+        checkPortTrace(settings.trace);
+        ADD_FAILURE() << "no error";
+    } catch (const SettingsError& error) {
+        EXPECT_NE(std::string(error.what()).find("ORBCTL_TRACE="), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos);
+    }
+    TermiosSerialDevice device{settings};
+    EXPECT_EQ(errorNumberOf([&] { device.open(1); }),
+              static_cast<int>(ErrorCode::PathFileAccessError));
+}
+
+}  // namespace
+}  // namespace orbctl
