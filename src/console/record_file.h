@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ using RecordTarget = std::variant<std::string*, float*>;
 // "C:SATDATA.DAT", resolved through the DataDrive; letter case of the name is ignored.
 // Every failure raises RunError with the number that matches the system's error.
 class RecordFiles {
-public:
+  public:
     explicit RecordFiles(const DataDrive& drive);
     ~RecordFiles();
     RecordFiles(const RecordFiles&) = delete;
@@ -40,8 +41,15 @@ public:
     // are abandoned so the old file stays whole. Never throws.
     void abandonAll() noexcept;
 
-private:
+  private:
     struct Channel;
+    // A closed channel made ready for an open; raises 52 or 55 when it cannot be.
+    Channel& freeChannel(std::string_view fileName, int channel);
+    // An open channel of the given direction; raises 52 when closed, 54 when the other way.
+    Channel& openChannel(int channel, bool writing);
+    // Writes the first count bytes of a write channel's buffer; a failure abandons the file.
+    void flushWrite(int channel, std::size_t count);
+
     std::unique_ptr<Channel> channels_[256];
     const DataDrive& drive_;
 };
