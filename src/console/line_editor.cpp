@@ -125,7 +125,8 @@ LineEditor::Result LineEditor::handleExtended(std::uint8_t scanCode) {
             reply_.erase(position_);
             break;
         default:
-            // F1 to F10 are reserved for the system's own key functions and pass silently.
+            // F1 to F10 carry no editing function but are common keys to press: they pass
+            // silently; every other key is refused with a beep.
             return {Outcome::Editing, scanCode < scan::kF1 || scanCode > scan::kF10};
     }
     return {};
