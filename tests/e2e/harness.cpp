@@ -381,6 +381,7 @@ void Session::pumpLoop() {
                 output_.append(buffer, static_cast<std::size_t>(n));
                 vterm_input_write(emu_->vt, buffer, static_cast<std::size_t>(n));
                 lastOutput_ = Clock::now();
+                ++outputVersion_;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -498,6 +499,21 @@ bool Session::waitForQuiet(std::chrono::milliseconds quiet,
         if (now >= calmAt) return true;
         if (now >= deadline) return false;
         changed_.wait_until(lock, std::min(calmAt, deadline));
+    }
+}
+
+bool Session::waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) const {
+    Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        std::uint64_t seen;
+        {
+            std::lock_guard lock(mutex_);
+            seen = outputVersion_;
+        }
+        if (pred()) return true;
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_until(lock, deadline, [&] { return outputVersion_ != seen; }))
+            return false;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -153,6 +154,11 @@ class Session {
     bool waitForQuiet(std::chrono::milliseconds quiet = 300ms,
                       std::chrono::milliseconds timeout = kDeadline) const;
 
+    // Waits until pred() holds, testing it each time the terminal output changes; pred
+    // may read the screen. False at the deadline.
+    bool waitFor(const std::function<bool()>& pred,
+                 std::chrono::milliseconds timeout = kDeadline) const;
+
     void signal(int signo) const;
     // Waits for the program to end: its exit status, or 128 + the signal that ended it;
     // nullopt at the deadline.
@@ -173,6 +179,7 @@ class Session {
     mutable std::condition_variable changed_;
     std::string output_;
     Clock::time_point lastOutput_;
+    std::uint64_t outputVersion_ = 0;
     std::optional<int> status_;
     std::thread pump_;
 };
