@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "schedule/satellite_menu.h"
+#include "schedule_fixture.h"
+
+namespace orbctl {
+namespace {
+
+// Every slot of the table, 0 included, one line each, so a difference shows where it is.
+std::string dump(const ScheduleTable& t) {
+    std::string text;
+    for (int k = 0; k < ScheduleTable::kSlots; ++k) {
+        text += std::to_string(k) + ": " + t.satellite[k] + "|" + t.duplex[k] + "|" +
+                t.satTxMode[k] + "|" + std::to_string(t.satTxFreq[k]) + "|" + t.satRxMode[k] + "|" +
+                std::to_string(t.satRxFreq[k]) + "|" + t.startTime[k] + "\n";
+    }
+    return text;
+}
+
+const std::string kEditLine = "NEW,ON,USB,145.900,LSB,435.800,1430";
+
+void storeEditLine(ScheduleTable& t, int n) {
+    t.satellite[n] = "NEW";
+    t.duplex[n] = "ON";
+    t.satTxMode[n] = "USB";
+    t.satTxFreq[n] = 145.9f;
+    t.satRxMode[n] = "LSB";
+    t.satRxFreq[n] = 435.8f;
+    t.startTime[n] = "1430";
+}
+
+void deleteEntry(ScheduleTable& t, int n) {
+    t.satellite[n] = "NOSAT";
+    t.duplex[n] = t.satTxMode[n] = t.satRxMode[n] = "";
+    t.satTxFreq[n] = t.satRxFreq[n] = 0;
+    t.startTime[n] = "    ";
+}
+
+class EntryEditorTest : public ScheduleScreenTest {
+  protected:
+    // Runs the editor on the keys and checks that it used them all and saved the table.
+    void edit(const std::string& choice, const std::string& keys) {
+        rig.terminal.type(keys);
+        editScheduleEntry(rig.rt, table, choice);
+        EXPECT_TRUE(rig.terminal.keys.empty());
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), fileOf(table));
+    }
+};
+
+// The range is tested before rounding (ties to even); numbers that round to the spare
+// slot 0 select nothing.
+TEST_F(EntryEditorTest, RecordNumbersSelectEntriesOrEndTheEditorOnBothPaths) {
+    const struct {
+        const char* record;
+        int entry;  // 0: the editor ends at once with nothing changed
+    } cases[] = {
+        {"1", 1},  {"24", 24}, {"24.4", 24}, {"24.5", 24}, {"2.5", 2}, {"3.5", 4}, {"24.6", 0},
+        {"25", 0}, {"-1", 0},  {"0.4", 0},   {"0.5", 0},   {"", 0},    {"0", 0},
+    };
+    for (const auto& c : cases) {
+        for (bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(c.record) + (deleting ? " delete" : " edit"));
+            ScheduleTable before = table;
+            ScheduleTable expected = table;
+            std::string keys = std::string(c.record) + "\r";
+            if (c.entry != 0) {
+                keys += deleting ? "D\r" : kEditLine + "\r\r";
+                if (deleting) {
+                    deleteEntry(expected, c.entry);
+                } else {
+                    storeEditLine(expected, c.entry);
+                }
+            }
+            edit(deleting ? "d" : "E", keys);
+            EXPECT_EQ(dump(table), dump(expected));
+            table = before;
+        }
+    }
+}
+
+TEST_F(EntryEditorTest, EditPathScreenAndEndSequence) {
+    rig.console.setColor(1, 15);
+    rig.console.clearScreen();
+    snapshotBefore(1);
+    edit("E", "1\r" + kEditLine + "\r\r");
+
+    const std::string entryLine = std::string(" S1") + "      " + "OFF" + "       " + "FM" +
+                                  "      " + " 145.5 " + "     " + "FM" + "      " + " 434.1 " +
+                                  "    " + "1001";
+    const std::vector<std::string> golden = {
+        "ENTER RECORD NO OR NULL TO EXIT                ? 1",
+        "",
+        "RECORD SELECTED HAS FOLLOWING DATA :",
+        "SATELLITE,DUPLEX,SATTXMODE,SATTXFREQ,SATRXMODE,SATRXFREQ,START TIME",
+        "",
+        entryLine,
+        "",
+        "",
+        "",
+        "TO EDIT PRESS RETURN AND FOLLOW INSTRUCTIONS",
+        "",
+        "COMMAND FORMAT OPTIONS",
+        "",
+        "SATELLITE   DUPLEX     SATTXMODE   SATTXFREQ   SATRXMODE  SATRXFREQ   START TIME",
+        "",
+        "  NAME    ,   ON   ,   USB LSB  ,  FFF.FFF ,    USB LSB  , FFF.FFF ,      HHMM",
+        "              OFF      FM  FMN                  FM  FMN",
+        "           SIMPLEX     CW  CWN                  CW  CWN",
+        "",
+        "ENTER PARAMETERS AS ONE LINE (UPERCASE) INSERTING COMMAS WHERE INDICATED",
+        "? " + kEditLine,
+        "DATA ENTERED AS FOLLOWS:NEW,ON,USB, 145.9 ,LSB, 435.8 ,1430",
+        " PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT?",
+        "",
+        "",
+    };
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(trimmedRow(snapshot, r), golden[r - 1]);
+    }
+
+    // The end sequence: cleared in the editor's colours, cursor home, black on cyan.
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.row(r), "");
+    EXPECT_EQ(rig.screen().cell(1, 1).attr, 0x71);
+    EXPECT_EQ(rig.screen().cursorRow(), 1);
+    EXPECT_EQ(rig.screen().cursorColumn(), 1);
+    EXPECT_EQ(rig.screen().foreground(), 0);
+    EXPECT_EQ(rig.screen().background(), 11);
+}
+
+TEST_F(EntryEditorTest, TheConfirmationStoresRedoesOrDiscards) {
+    const std::string other = "AO-91,SIMPLEX,FMN,145.96,FM,435.25,0905";
+    const struct {
+        const char* name;
+        std::string keys;
+        bool storesEditLine;
+        bool storesOther;
+    } cases[] = {
+        {"enter stores", kEditLine + "\r\r", true, false},
+        {"any other answer stores", kEditLine + "\rY\r", true, false},
+        {"x discards", kEditLine + "\rx\r", false, false},
+        {"X discards", kEditLine + "\rX\r", false, false},
+        {"r asks again", kEditLine + "\rr\r" + other + "\r\r", false, true},
+        {"R then x", kEditLine + "\rR\r" + other + "\rx\r", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScheduleTable before = table;
+        ScheduleTable expected = table;
+        if (c.storesEditLine) storeEditLine(expected, 5);
+        if (c.storesOther) {
+            expected.satellite[5] = "AO-91";
+            expected.duplex[5] = "SIMPLEX";
+            expected.satTxMode[5] = "FMN";
+            expected.satTxFreq[5] = 145.96f;
+            expected.satRxMode[5] = "FM";
+            expected.satRxFreq[5] = 435.25f;
+            expected.startTime[5] = "0905";
+        }
+        edit("e", "5\r" + c.keys);
+        EXPECT_EQ(dump(table), dump(expected));
+        table = before;
+    }
+}
+
+TEST_F(EntryEditorTest, RedoBlanksTheInputRowAndEchoesTheNewLine) {
+    snapshotBefore(1);
+    edit("E", "1\r" + kEditLine + "\rr\rB,OFF,FM,1,FM,2,3\r\r");
+    EXPECT_EQ(trimmedRow(snapshot, 21), "? B,OFF,FM,1,FM,2,3");
+    // The old echo shows behind the shorter new one, as rows 22 and 23 are not blanked.
+    EXPECT_EQ(trimmedRow(snapshot, 22),
+              "DATA ENTERED AS FOLLOWS:B,OFF,FM, 1 ,FM, 2 ,3B, 435.8 ,1430");
+    EXPECT_EQ(table.satellite[1], "B");
+}
+
+// A double quote inside a text would end that item early on the next load.
+TEST_F(EntryEditorTest, ALineWithADoubleQuoteIsRefusedAndAskedAgain) {
+    const std::string good = "OK,ON,USB,1,LSB,2,0001";
+    for (const std::string bad :
+         {"A\"B,ON,USB,1,LSB,2,0001", "A,ON,USB,1,LSB,2,14\"30", "A,O\"N,USB,1,LSB,2,0001"}) {
+        SCOPED_TRACE(bad);
+        ScheduleTable before = table;
+        snapshotBefore(good.size() + 2);
+        edit("E", "1\r" + bad + "\r" + good + "\r\r");
+        EXPECT_EQ(trimmedRow(snapshot, 21), "?");
+        EXPECT_EQ(trimmedRow(snapshot, 22),
+                  "DOUBLE QUOTES CANNOT BE STORED - ENTER THE LINE AGAIN");
+        EXPECT_EQ(trimmedRow(snapshot, 23), "");
+        EXPECT_EQ(table.satellite[1], "OK");
+        EXPECT_EQ(table.startTime[1], "0001");
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT").find("A\""), std::string::npos);
+        table = before;
+    }
+}
+
+TEST_F(EntryEditorTest, DeletePathWorksUnderTheListingAndScrollsIt) {
+    snapshotBefore(1);
+    rig.terminal.type("d\r3\rD\r");
+    showScheduleListing(rig.rt, table);
+    EXPECT_TRUE(rig.terminal.keys.empty());
+
+    const std::string entryLine = std::string(" S3") + "      " + "OFF" + "       " + "FM" +
+                                  "      " + " 145.5 " + "     " + "FM" + "      " + " 434.1 " +
+                                  "    " + "1003";
+    // Five line breaks on row 24 moved the listing up from rows 6-17 to rows 1-12.
+    EXPECT_EQ(trimmedRow(snapshot, 1),
+              rowWith({{1, " 1 TIME 1001"}, {17, "S1"}, {30, " 2 TIME 1002"}, {46, "S2"}}));
+    EXPECT_EQ(trimmedRow(snapshot, 12),
+              rowWith({{1, " 23 TIME 1023"}, {17, "S23"}, {30, " 24 TIME 1024"}, {46, "S24"}}));
+    const std::vector<std::string> bottom = {
+        "",  // the listing prompt, wiped with 63 blanks
+        "ENTER RECORD NO TO DELETE OR NULL TO EXIT? 3",
+        "",
+        "RECORD SELECTED HAS FOLLOWING DATA :",
+        "SATELLITE,DUPLEX,SATTXMODE,SATTXFREQ,SATRXMODE,SATRXFREQ,START TIME",
+        "",
+        entryLine,
+        "ENTER TO EXIT WITHOUT CHANGING or D TO DELETE? D",
+        "",
+    };
+    for (int r = 13; r <= 16; ++r) EXPECT_EQ(trimmedRow(snapshot, r), "");
+    for (int r = 17; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(trimmedRow(snapshot, r), bottom[r - 17]);
+    }
+
+    // Listed again, the deleted entry shows TIME, four blanks and NOSAT.
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), fileOf(table));
+    rig.terminal.type("\r");
+    showScheduleListing(rig.rt, table);
+    EXPECT_EQ(rig.at(7, 1, 21), " 3 TIME         NOSAT");
+}
+
+TEST_F(EntryEditorTest, DeleteAnsweredOtherwiseKeepsTheEntry) {
+    for (const char* answer : {"\r", "x\r", "DD\r"}) {
+        SCOPED_TRACE(answer);
+        ScheduleTable before = table;
+        edit("D", std::string("7\r") + answer);
+        EXPECT_EQ(dump(table), dump(before));
+    }
+}
+
+}  // namespace
+}  // namespace orbctl

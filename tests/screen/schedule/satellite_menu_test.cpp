@@ -1,0 +1,179 @@
+#include "schedule/satellite_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/run_error.h"
+#include "schedule_fixture.h"
+
+namespace orbctl {
+namespace {
+
+std::string repeated(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+class SatelliteMenuTest : public ScheduleScreenTest {
+  protected:
+    SatelliteMenuTest() {
+        // As the main menu leaves things when S is pressed: port open, black on cyan.
+        rig.link.catOn(slots, kCom1Spec);
+        rig.serial.events.clear();
+        rig.console.setColor(0, 11);
+    }
+
+    CommandSlots slots;
+};
+
+TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 23));
+    EXPECT_THROW(satelliteMenu(rig.rt, table, slots, kCom1Spec), RunError);
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rig.row(r), r == 2 ? rowWith({{27, "SATELLITE EDIT MENU"}}) : "");
+    }
+    EXPECT_TRUE(rig.serial.events.empty());
+}
+
+TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    int reads = 0;
+    Screen beforeZ, afterZ;
+    rig.terminal.beforeRead = [&] {
+        ++reads;
+        if (reads == 2) beforeZ = rig.screen();
+        if (reads == 3) afterZ = rig.screen();
+        rig.clock.advanceMs(1000);
+        if (reads == 2) rig.terminal.type("Z");
+        if (reads == 4) rig.terminal.type("q");
+    };
+    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+
+    const std::vector<std::pair<int, std::string>> golden = {
+        {4, rowWith({{27, "12-12-2026  12:00:01"}})},
+        {9, rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}})},
+        {10, rowWith({{10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ"}})},
+        {12, rowWith({{10, "{B} EDIT DATA FILE ITEMS"}})},
+        {17, rowWith({{10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"}})},
+        {19, rowWith({{10, "{S} STOP AUTO SCAN"}})},
+        {22, rowWith({{10, "{Q} Top Menu"}})},
+    };
+    std::size_t next = 0;
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        bool drawn = next < golden.size() && golden[next].first == r;
+        EXPECT_EQ(trimmedRow(beforeZ, r), drawn ? golden[next++].second : "");
+        if (r != 4) {
+            EXPECT_EQ(afterZ.rowText(r), beforeZ.rowText(r));
+        }
+    }
+    EXPECT_EQ(afterZ.textAt(4, 27, 20), "12-12-2026  12:00:02");
+    // The row-10 line ends in a blank that is written, not just left over.
+    EXPECT_EQ((beforeZ.cell(10, 53).attr >> 4) & 7, 7);
+    // Written cells blue on light grey; the rest keeps the cyan the screen was cleared in.
+    for (auto [r, c] : {std::pair{9, 10}, {4, 27}, {22, 21}}) {
+        SCOPED_TRACE(r * 100 + c);
+        EXPECT_EQ(beforeZ.cell(r, c).attr & 15, 1);
+        EXPECT_EQ((beforeZ.cell(r, c).attr >> 4) & 7, 7);
+    }
+    EXPECT_EQ((beforeZ.cell(1, 1).attr >> 4) & 7, 3);
+    EXPECT_EQ((beforeZ.cell(9, 9).attr >> 4) & 7, 3);
+
+    EXPECT_EQ(rig.serial.events,
+              (std::vector<std::string>{"close", "open 1", "write 80 80 80 80 80"}));
+}
+
+// X resets the file only; B then lists what is still in memory, and Enter at the listing
+// prompt goes back to the menu without the editor.
+TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
+    std::string numbered;
+    for (int k = 1; k <= 24; ++k) {
+        numbered += fileLine("SAT" + std::to_string(k), "ON", "USB", "145.9", "LSB", "435.8",
+                             std::to_string(1000 + k));
+    }
+    rig.drive.write("SATDATA.DAT", numbered);
+    rig.terminal.type("xd\rb");
+    Screen resetPrompt, listing, menuAgain;
+    bool quit = false;
+    rig.terminal.beforeRead = [&] {
+        auto& keys = rig.terminal.keys;
+        if (keys.size() == 2) resetPrompt = rig.screen();
+        if (keys.empty() && !quit) {
+            if (trimmedRow(rig.screen(), 22).starts_with("ENTER E")) {
+                listing = rig.screen();
+                rig.terminal.type("\r");
+            } else if (listing.rowText(22).starts_with("ENTER E")) {
+                menuAgain = rig.screen();
+                rig.terminal.type("Q");
+                quit = true;
+            }
+        }
+    };
+    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+
+    // The reset prompt is written in the menu's action colours, green on black.
+    EXPECT_EQ(trimmedRow(resetPrompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? d");
+    EXPECT_EQ(resetPrompt.cell(1, 1).attr, 0x02);
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
+    EXPECT_EQ(trimmedRow(listing, 6),
+              rowWith({{1, " 1 TIME 1001"}, {17, "SAT1"}, {30, " 2 TIME 1002"}, {46, "SAT2"}}));
+    EXPECT_EQ(trimmedRow(menuAgain, 9),
+              rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}}));
+}
+
+class ScheduleListingTest : public ScheduleScreenTest {};
+
+TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {
+    for (int k = 1; k <= 24; ++k) {
+        table.satellite[k] = "NOSAT";
+        table.startTime[k] = "9999";
+    }
+    rig.console.setColor(2, 0);
+    rig.terminal.type("\r");
+    snapshotBefore(1);
+    showScheduleListing(rig.rt, table);
+
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        std::string expected;
+        if (r >= 6 && r <= 17) {
+            int i = 2 * (r - 6) + 1;
+            expected = rowWith({{1, " " + std::to_string(i) + " TIME 9999"},
+                                {17, "NOSAT"},
+                                {30, " " + std::to_string(i + 1) + " TIME 9999"},
+                                {46, "NOSAT"}});
+        }
+        if (r == 22) expected = "ENTER E - Edit  D-Delete Q - QUIT?";
+        EXPECT_EQ(trimmedRow(snapshot, r), expected);
+    }
+    EXPECT_EQ(snapshot.textAt(6, 1, 12), " 1 TIME 9999");
+    EXPECT_EQ(snapshot.textAt(17, 30, 13), " 24 TIME 9999");
+    EXPECT_EQ(snapshot.cell(1, 1).attr, 0x71);
+    EXPECT_EQ(snapshot.cell(6, 2).attr, 0x71);
+}
+
+TEST_F(ScheduleListingTest, OnlyEOrDLeadToTheEditorWhichAlwaysSaves) {
+    const struct {
+        const char* keys;
+        bool editor;
+    } cases[] = {
+        {"\r", false},   {"q\r", false},  {"x\r", false},  {"ee\r", false},
+        {"E\r\r", true}, {"e\r\r", true}, {"D\r\r", true}, {"d\r\r", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::filesystem::remove(rig.drive.path() / "SATDATA.DAT");
+        rig.terminal.type(c.keys);
+        showScheduleListing(rig.rt, table);
+        EXPECT_TRUE(rig.terminal.keys.empty());
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), c.editor ? fileOf(table) : "");
+    }
+}
+
+}  // namespace
+}  // namespace orbctl

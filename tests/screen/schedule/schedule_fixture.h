@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/number_text.h"
+#include "schedule/schedule_table.h"
+#include "support/test_rig.h"
+
+namespace orbctl {
+
+// An 80-column row (trailing blanks trimmed) with texts placed at 1-based columns.
+inline std::string rowWith(std::vector<std::pair<int, std::string>> texts) {
+    std::string row(80, ' ');
+    for (const auto& [column, text] : texts) row.replace(column - 1, text.size(), text);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+inline std::string trimmedRow(const Screen& screen, int r) {
+    std::string text = screen.rowText(r);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The data file line of an entry, as the record files write it.
+inline std::string fileLine(const std::string& satellite, const std::string& duplex,
+                            const std::string& txMode, const std::string& txFreq,
+                            const std::string& rxMode, const std::string& rxFreq,
+                            const std::string& start) {
+    return "\"" + satellite + "\",\"" + duplex + "\",\"" + txMode + "\"," + txFreq + ",\"" +
+           rxMode + "\"," + rxFreq + ",\"" + start + "\"\r\n";
+}
+
+inline const std::string kDefaultLine =
+    fileLine("NOSAT", "OFF", "FM", "145.5", "FM", "434.1", "9999");
+
+// A rig with a table whose entries differ (entry k is named Sk, starts at 10kk).
+class ScheduleScreenTest : public ::testing::Test {
+  protected:
+    ScheduleScreenTest() {
+        for (int k = 0; k <= ScheduleTable::kEntries; ++k) {
+            table.satellite[k] = "S" + std::to_string(k);
+            table.duplex[k] = "OFF";
+            table.satTxMode[k] = "FM";
+            table.satTxFreq[k] = 145.5f;
+            table.satRxMode[k] = "FM";
+            table.satRxFreq[k] = 434.1f;
+            table.startTime[k] = std::to_string(1000 + k);
+        }
+    }
+
+    // The file a save of the table writes.
+    std::string fileOf(const ScheduleTable& t) const {
+        std::string text;
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+            text +=
+                fileLine(t.satellite[k], t.duplex[k], t.satTxMode[k], writtenNumber(t.satTxFreq[k]),
+                         t.satRxMode[k], writtenNumber(t.satRxFreq[k]), t.startTime[k]);
+        }
+        return text;
+    }
+
+    // Keeps a copy of the screen as it is just before the last `remaining` keys are read.
+    void snapshotBefore(std::size_t remaining) {
+        rig.terminal.beforeRead = [this, remaining] {
+            if (rig.terminal.keys.size() == remaining) snapshot = rig.screen();
+        };
+    }
+
+    testing::TestRig rig;
+    ScheduleTable table;
+    Screen snapshot;
+};
+
+}  // namespace orbctl
