@@ -88,6 +88,27 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
               (std::vector<std::string>{"close", "open 1", "write 80 80 80 80 80"}));
 }
 
+// A and S both run the scan; S sends one more CAT off once the scan has stopped.
+TEST_F(SatelliteMenuTest, ScanKeysRunTheScanAndSAddsOneCatOff) {
+    const struct {
+        const char* key;
+        int catOffs;  // the scan's two, the extra one of S, and the one of Q
+    } cases[] = {{"a", 3}, {"A", 3}, {"s", 4}, {"S", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+        rig.serial.events.clear();
+        rig.terminal.type(std::string(c.key) + "Sq");
+        satelliteMenu(rig.rt, table, slots, kCom1Spec);
+        int catOffs = 0;
+        for (const std::string& event : rig.serial.events) {
+            catOffs += event == "write 80 80 80 80 80";
+        }
+        EXPECT_EQ(catOffs, c.catOffs);
+        EXPECT_TRUE(rig.terminal.keys.empty());
+    }
+}
+
 // X resets the file only; B then lists what is still in memory, and Enter at the listing
 // prompt goes back to the menu without the editor.
 TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
