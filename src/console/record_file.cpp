@@ -243,9 +243,9 @@ struct RecordFiles::Channel {
 };
 
 void RecordFiles::Channel::readText(std::string& value) {
-    value.clear();
     skipBlanks();
     if (atEnd()) throw RunError(ErrorCode::InputPastEndOfFile);
+    value.clear();
     if (peek() == '"') {
         ++pos;
         while (!atEnd() && peek() != '"') value += take();
@@ -357,9 +357,8 @@ void RecordFiles::openForWrite(std::string_view fileName, int channel) {
         if (exists) {
             // Keep the owner and permissions the data file had; a failure to keep the owner
             // (not running as root) leaves the file ours, which still reads and writes.
+            [[maybe_unused]] int kept = ::fchown(ch.fd, old.st_uid, old.st_gid);
             ::fchmod(ch.fd, old.st_mode & 07777);
-            if (::fchown(ch.fd, old.st_uid, old.st_gid) != 0) {
-            }
         } else {
             mode_t mask = ::umask(0);
             ::umask(mask);
