@@ -5,6 +5,7 @@
 //   ORBCTL_COM1=/dev/pts/N orbctlc
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,12 +21,16 @@
 #include <vector>
 
 #include "cat/frame_names.h"
+#include "platform/serial_diagnosis.h"
 
 namespace {
 
 // A frame cut short (a lost byte, a program stopped mid-frame) is shown after this quiet
 // time; longer than the longest byte gap the program may be given.
 constexpr int kQuietMs = 1500;
+
+// How often a quiet line is checked for an exclusive mark that nobody holds any more.
+constexpr int kStaleCheckMs = 2000;
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -133,6 +138,14 @@ class Output {
     std::FILE* log_;
 };
 
+// A program that died without giving up its claim (killed, crashed) leaves TIOCEXCL set on
+// the line, which this monitor keeps alive; that would lock every later run out.
+void clearStaleExclusive(int device, const std::string& path) {
+    int exclusive = 0;
+    if (ioctl(device, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return;
+    if (orbctl::portHolder(path).empty()) ioctl(device, TIOCNXCL);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,13 +203,14 @@ int main(int argc, char** argv) {
     orbctl::FrameSplitter splitter;
     while (stopSignal == 0) {
         pollfd ready{master, POLLIN, 0};
-        int count = poll(&ready, 1, splitter.holding() ? kQuietMs : -1);
+        int count = poll(&ready, 1, splitter.holding() ? kQuietMs : kStaleCheckMs);
         if (count < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (count == 0) {
             out.lines(splitter.flush());
+            clearStaleExclusive(device, path);
             continue;
         }
         std::uint8_t chunk[256];
