@@ -11,6 +11,7 @@
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
 #include "platform/ncurses_terminal.h"
+#include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
@@ -28,6 +29,7 @@ int main() {
     Settings settings;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
+        checkPortTrace(settings.trace);
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -56,6 +58,8 @@ int main() {
     if (!outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
     std::fflush(stdout);
     if (!outcome.detail.empty()) std::fprintf(stderr, "%s: %s\n", program, outcome.detail.c_str());
+    // Re-raising a signal skips the destructors: give the port back first.
+    serial.releaseClaim();
     if (outcome.signal != 0) {
         // Leave the way the signal would have: the parent sees it as the cause.
         std::signal(outcome.signal, SIG_DFL);
