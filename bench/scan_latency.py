@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Measures the automatic scan on the real binary.
+
+  latency: from the start of an entry's minute to the first byte of its set-up arriving on
+           the serial line (goal: under 250 ms). The scan compares the minute of the clock
+           text, which rounds the hundredths to the nearest second, so the minute starts for
+           it at xx:xx:59.50; the latency is counted from there, and the offset from the true
+           minute start is shown as well;
+  CPU:     share of one core used while the scan runs without firing (goal: under 5%).
+
+The program runs in a private tmux server (80x25); COM1 is a pseudo-terminal whose other
+side this script reads, stamping every chunk with the real time. libfaketime shifts the
+program's clock by a whole number of seconds so that 14:30:00 comes a few seconds after the
+scan has started; the real instant of that minute start is then known exactly.
+
+usage: bench/scan_latency.py [--binary build/orbctlc] [--trials 5] [--cpu-seconds 10]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+SOCKET = "orbctl-scan-bench-%d" % os.getpid()
+START = "1430"
+# The set-up of the entry that write_schedule puts in the table.
+SETUP = bytes.fromhex("0000000000 000000000E 0100000027 145900002E 0800000017 434100001E"
+                      "8080808080")
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCKET, *args], check=check, capture_output=True,
+                          text=True).stdout
+
+
+def screen(session):
+    return tmux("capture-pane", "-p", "-t", session, check=False)
+
+
+def wait_for(session, text, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if text in screen(session):
+            return
+        time.sleep(0.02)
+    raise RuntimeError("screen never showed %r:\n%s" % (text, screen(session)))
+
+
+class LineReader(threading.Thread):
+    """Reads the transceiver's side of the pseudo-terminal, stamping each chunk."""
+
+    def __init__(self, fd):
+        super().__init__(daemon=True)
+        self.fd = fd
+        self.chunks = []  # (real time, bytes)
+        self.lock = threading.Lock()
+
+    def run(self):
+        while True:
+            try:
+                data = os.read(self.fd, 4096)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.chunks.append((time.time(), data))
+
+    def received(self):
+        with self.lock:
+            return sum(len(c) for _, c in self.chunks)
+
+    def first_byte_time(self, offset):
+        """Real time at which the stream byte at `offset` arrived."""
+        with self.lock:
+            seen = 0
+            for stamp, data in self.chunks:
+                if seen + len(data) > offset:
+                    return stamp
+                seen += len(data)
+        return None
+
+    def stream(self):
+        with self.lock:
+            return b"".join(c for _, c in self.chunks)
+
+
+def write_schedule(directory, entry):
+    lines = []
+    for k in range(1, 25):
+        if k == entry:
+            lines.append('"AO-7","ON","USB",145.9,"FM",434.1,"%s"' % START)
+        else:
+            lines.append('"NOSAT","OFF","FM",145.5,"FM",434.1,"9999"')
+    with open(os.path.join(directory, "SATDATA.DAT"), "w", newline="") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+
+
+def trial(binary, number, entry, lead, cpu_window):
+    workdir = tempfile.mkdtemp(prefix="orbctl-scan-bench-")
+    master, slave = os.openpty()  # the slave stays open so the program's reopen never hangs up
+    reader = LineReader(master)
+    reader.start()
+    session = "scan%d" % number
+    try:
+        write_schedule(workdir, entry)
+        # Shift the program's clock so that its 14:30:00 comes `lead` seconds from now.
+        now = time.time()
+        local = time.localtime(now)
+        minute_start = time.mktime((local.tm_year, local.tm_mon, local.tm_mday, 14, 30, 0, 0, 0,
+                                    -1))
+        shift = round(minute_start - (now + lead))
+        real_minute_start = minute_start - shift
+        env = {
+            "LD_PRELOAD": FAKETIME_LIB,
+            "FAKETIME": "%+d" % shift,
+            "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            "ORBCTL_COM1": os.ttyname(slave),
+            "ORBCTL_DRIVE_C": workdir,
+        }
+        command = "exec env %s %s" % (" ".join("%s='%s'" % kv for kv in env.items()),
+                                      os.path.abspath(binary))
+        tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "25", command)
+        pid = int(tmux("display", "-p", "-t", session, "#{pane_pid}").strip())
+
+        wait_for(session, "1")
+        time.sleep(0.3)
+        tmux("send-keys", "-t", session, "1")
+        time.sleep(0.5)
+        tmux("send-keys", "-t", session, "S")
+        wait_for(session, "{A} RUN PROGRAM")
+        tmux("send-keys", "-t", session, "A")
+        wait_for(session, "SCAN ON AT FILE")
+        before_scan = reader.received()
+        if time.time() > real_minute_start - 0.5:
+            raise RuntimeError("the scan started too late; raise --lead")
+
+        cpu = None
+        if cpu_window > 0:
+            # Measure while nothing fires: ends at least half a second before 14:30.
+            window = min(cpu_window, real_minute_start - 0.5 - time.time())
+            c0, t0 = cpu_seconds(pid), time.monotonic()
+            time.sleep(window)
+            cpu = (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+
+        deadline = real_minute_start + 3
+        while time.time() < deadline:
+            if reader.received() >= before_scan + 35:
+                break
+            time.sleep(0.01)
+        stream = reader.stream()
+        setup = stream[before_scan:before_scan + 35]
+        if setup != SETUP:
+            raise RuntimeError("no set-up after the minute start: %s" % stream[before_scan:].hex())
+        # The clock text shows the new minute from half a second before it.
+        latency = reader.first_byte_time(before_scan) - (real_minute_start - 0.5)
+
+        tmux("send-keys", "-t", session, "S")
+        time.sleep(0.3)
+        for key in ("Q", "Q", "Enter"):
+            tmux("send-keys", "-t", session, key)
+            time.sleep(0.3)
+        return latency, cpu
+    finally:
+        tmux("kill-session", "-t", session, check=False)
+        os.close(slave)
+        os.close(master)
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--binary", default="build/orbctlc")
+    parser.add_argument("--trials", type=int, default=5)
+    parser.add_argument("--lead", type=float, default=6.0,
+                        help="seconds from program start to the program's 14:30:00")
+    parser.add_argument("--cpu-seconds", type=float, default=4.0,
+                        help="CPU window per trial, inside the lead time")
+    args = parser.parse_args()
+    for tool in ("tmux",):
+        if shutil.which(tool) is None:
+            sys.exit("%s is needed" % tool)
+    if not os.path.exists(FAKETIME_LIB):
+        sys.exit("libfaketime is needed (Debian package faketime)")
+
+    latencies, cpus = [], []
+    try:
+        for n in range(args.trials):
+            entry = random.randint(1, 24)
+            latency, cpu = trial(args.binary, n, entry, args.lead, args.cpu_seconds)
+            latencies.append(latency)
+            if cpu is not None:
+                cpus.append(cpu)
+            print("trial %d: entry %2d  latency %6.1f ms (%+6.1f ms from the true minute start)"
+                  "  cpu %s" % (n + 1, entry, latency * 1000, latency * 1000 - 500,
+                   "%.1f%%" % (cpu * 100) if cpu is not None else "-"), flush=True)
+    finally:
+        tmux("kill-server", check=False)
+    if not latencies:
+        return 1
+    worst = max(latencies)
+    print("latency: min %.1f ms, mean %.1f ms, max %.1f ms (goal < 250 ms)" %
+          (min(latencies) * 1000, sum(latencies) / len(latencies) * 1000, worst * 1000))
+    if cpus:
+        print("cpu while scanning: mean %.1f%%, max %.1f%% of one core (goal < 5%%)" %
+              (sum(cpus) / len(cpus) * 100, max(cpus) * 100))
+    ok = worst < 0.25 and (not cpus or max(cpus) < 0.05)
+    print("PASS" if ok else "FAIL")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
