@@ -1,3 +1,122 @@
-int main() {
-    return 0;
+// Measures the manual control panel of the real orbctlc in a pseudo-terminal:
+//  - CPU use while the panel sits idle (goal: under 2% of one core);
+//  - the time from a typed key to its frame leaving the program (goal: under 20 ms);
+//  - a burst of 100 mode keys typed at once: every frame arrives, in order, nothing between.
+// Built with the end-to-end tests and run by hand: measure_manual [idle seconds]
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/harness.h"
+
+using namespace orbctl::e2e;
+
+namespace {
+
+// utime + stime of a process, in clock ticks.
+long cpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+double cpuPercent(pid_t pid, std::chrono::seconds span) {
+    long before = cpuTicks(pid);
+    auto start = Clock::now();
+    std::this_thread::sleep_for(span);
+    long after = cpuTicks(pid);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100.0 * static_cast<double>(after - before) / (sysconf(_SC_CLK_TCK) * seconds);
+}
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+[[noreturn]] void die(const char* what) {
+    std::fprintf(stderr, "measure_manual: %s\n", what);
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    TempDir drive;
+    SerialLine com1;
+    LaunchOptions options;
+    options.program = ORBCTLC_PATH;
+    options.com1 = com1.path();
+    options.drive = drive.path();
+    Session s(options);
+    if (!s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )")) die("no port prompt");
+    s.type("1");
+    if (!com1.waitForCount(5)) die("no CAT on");
+    s.type("M");
+    if (!s.waitForTextAt(22, 10, "{Q} TOP MENU")) die("no manual panel");
+
+    std::printf("idle manual panel, %d s: %.2f%% of one core (goal < 2%%)\n", idleSeconds,
+                cpuPercent(s.pid(), std::chrono::seconds(idleSeconds)));
+
+    // Key to frame: one key at a time, the time until the last byte of its frame arrived.
+    std::vector<double> latencies;
+    const std::string modes = "ULAFNW";
+    for (int i = 0; i < 60; ++i) {
+        std::size_t mark = com1.count();
+        auto sent = Clock::now();
+        s.type(std::string(1, modes[i % modes.size()]));
+        if (!com1.waitForCount(mark + 5)) die("a key sent no frame");
+        latencies.push_back(ms(com1.received()[mark + 4].at - sent));
+        // Keys spread over the clock's redraw cycle rather than landing in step with it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 + i % 11));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    std::printf(
+        "key to frame, %zu keys: median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 20 ms)\n",
+        latencies.size(), latencies[latencies.size() / 2], latencies[latencies.size() * 95 / 100],
+        latencies.back());
+
+    // A burst of 100 mode keys typed at once.
+    static const char* kModeByte[] = {"01", "00", "02", "88", "82", "08"};
+    std::string burst, expected;
+    for (int i = 0; i < 100; ++i) {
+        burst += modes[i % modes.size()];
+        if (!expected.empty()) expected += ' ';
+        expected += std::string(kModeByte[i % modes.size()]) + " 01 01 01 07";
+    }
+    std::size_t mark = com1.count();
+    auto sent = Clock::now();
+    s.type(burst);
+    bool all = com1.waitForCount(mark + 500, std::chrono::seconds(10));
+    s.waitForQuiet(std::chrono::milliseconds(300));
+    auto received = com1.received();
+    bool exact = com1.hexFrom(mark) == expected;
+    std::printf("burst of 100 mode keys: %zu of 500 bytes, %s, last frame after %.1f ms\n",
+                received.size() - mark,
+                exact ? "all frames in order, nothing inserted" : "MISMATCH",
+                all ? ms(received.back().at - sent) : -1.0);
+
+    s.type("Q");
+    com1.waitForCount(com1.count() + 10);
+    s.type("Q");
+    s.waitForText("Press enter to exit ?");
+    s.type("\r");
+    s.waitExit();
+    return all && exact ? 0 : 1;
 }
