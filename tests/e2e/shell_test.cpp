@@ -116,18 +116,31 @@ TEST_F(ProgramTest, MissingDeviceEndsWithTheReportLineAfterAKey) {
 }
 
 TEST_F(ProgramTest, MissingDeviceWithRedirectedOutputReportsToTheFileWithoutAKey) {
-    LaunchOptions o = options();
-    o.com1 = (drive.path() / "no-such-device").string();
-    o.stdoutFile = drive.path() / "stdout.txt";
-    o.stderrFile = drive.path() / "stderr.txt";
-    auto s = launch(o);
-    ASSERT_TRUE(s->waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )"));
-    s->type("1");
-    EXPECT_EQ(s->waitExit(), 1);
-    std::string out = drive.read("stdout.txt").value_or("");
-    EXPECT_TRUE(std::regex_search(out, kReportLine)) << out;
-    std::string err = drive.read("stderr.txt").value_or("");
-    EXPECT_NE(err.find(o.com1), std::string::npos) << err;
+    struct Edition {
+        const char* program;
+        const char* report;
+    };
+    const Edition editions[] = {
+        {ORBCTLC_PATH, "Device unavailable in module ORBCTLC  at address "},
+        {ORBCTLA_PATH, "Device unavailable in module ORBCTLA  at address "},
+    };
+    for (const Edition& edition : editions) {
+        SCOPED_TRACE(edition.program);
+        LaunchOptions o = options();
+        o.program = edition.program;
+        o.com1 = (drive.path() / "no-such-device").string();
+        o.stdoutFile = drive.path() / "stdout.txt";
+        o.stderrFile = drive.path() / "stderr.txt";
+        auto s = launch(o);
+        ASSERT_TRUE(s->waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )"));
+        s->type("1");
+        EXPECT_EQ(s->waitExit(), 1);
+        std::string out = drive.read("stdout.txt").value_or("");
+        EXPECT_NE(out.find(edition.report), std::string::npos) << out;
+        // The line after the report names the device.
+        std::string err = drive.read("stderr.txt").value_or("");
+        EXPECT_NE(err.find(o.com1), std::string::npos) << err;
+    }
 }
 
 TEST_F(ProgramTest, SecondInstanceOnTheSamePortIsRefusedWhileTheFirstKeepsWorking) {
