@@ -158,6 +158,9 @@ TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
                                         std::string("write ") + kCatOff}));
     EXPECT_TRUE(rig.terminal.keys.empty());
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.row(r), "");
+    // The clear comes before the colour change, so it fills in the status colours.
+    EXPECT_EQ(rig.fg(1, 1), 2);
+    EXPECT_EQ(rig.bg(25, 80), 0);
     EXPECT_EQ(rig.screen().cursorRow(), 1);
     EXPECT_EQ(rig.screen().cursorColumn(), 1);
     EXPECT_EQ(rig.screen().foreground(), 0);
