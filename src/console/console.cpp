@@ -43,7 +43,9 @@ void Console::presentFrame(bool force, bool showCursor) {
 }
 
 std::optional<KeyEvent> Console::nextKey(int timeoutMs) {
-    present(timeoutMs != 0);
+    // A blocking wait always shows the latest screen first; polling loops come back within
+    // milliseconds, so their showings are held to the frame rate.
+    present(timeoutMs < 0);
     return terminal_.readKey(timeoutMs);
 }
 
