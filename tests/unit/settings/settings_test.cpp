@@ -45,11 +45,13 @@ TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
     };
     const Case cases[] = {
         {"ORBCTL_BYTE_GAP_MS", "fast"},
+        {"ORBCTL_BYTE_GAP_MS", "5ms"},
         {"ORBCTL_BYTE_GAP_MS", "-1"},
         {"ORBCTL_BYTE_GAP_MS", "2.5"},
-        {"ORBCTL_BYTE_GAP_MS", "100000"},
+        {"ORBCTL_BYTE_GAP_MS", "1001"},
         {"ORBCTL_DRIVE_A", "/no/such/directory"},
         {"ORBCTL_COM1", ""},
+        {"ORBCTL_COM2", ""},
         {"ORBCTL_TRACE", ""},
     };
     for (const Case& c : cases) {
