@@ -7,7 +7,7 @@ namespace orbctl {
 
 // The platform's serial port, used write-only at 4800 baud, 8N2, no handshake.
 class SerialDevice {
-public:
+  public:
     virtual ~SerialDevice() = default;
     // Opens COM1 or COM2 and raises DTR and RTS. Raises "Device unavailable" for a port
     // that does not exist or that another program holds, "Permission denied" for one the

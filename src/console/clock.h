@@ -17,7 +17,7 @@ struct LocalTime {
 
 // The platform's real-time clock, and the one way the program pauses.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalTime now() = 0;
     // Pauses for the given number of milliseconds (a fake clock advances instead).

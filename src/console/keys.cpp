@@ -6,9 +6,8 @@ namespace orbctl {
 
 std::uint8_t altLetterScanCode(char letter) {
     // Scan codes of the letter keys, A to Z, by their position on the PC keyboard.
-    static constexpr std::uint8_t kCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                31, 20, 22, 47, 17, 45, 21, 44};
+    static constexpr std::uint8_t kCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
     int upper = std::toupper(static_cast<unsigned char>(letter));
     if (upper < 'A' || upper > 'Z') return 0;
     return kCodes[upper - 'A'];

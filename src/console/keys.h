@@ -16,8 +16,12 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
-inline KeyEvent charKey(std::uint8_t ch) { return KeyEvent{ch, 0, false}; }
-inline KeyEvent extendedKey(std::uint8_t scanCode) { return KeyEvent{0, scanCode, false}; }
+inline KeyEvent charKey(std::uint8_t ch) {
+    return KeyEvent{ch, 0, false};
+}
+inline KeyEvent extendedKey(std::uint8_t scanCode) {
+    return KeyEvent{0, scanCode, false};
+}
 
 // PC scan codes of the extended keys the program meets.
 namespace scan {

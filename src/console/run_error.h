@@ -40,7 +40,7 @@ std::string_view errorMessage(int number);
 // position of the failing call (shown as XXXX:XXXX in the report) and, optionally, a detail
 // line for standard error that names the device or file and the system's reason.
 class RunError : public std::runtime_error {
-public:
+  public:
     explicit RunError(ErrorCode code, std::string detail = {},
                       std::source_location where = std::source_location::current());
 
@@ -49,7 +49,7 @@ public:
     std::uint16_t offset() const { return offset_; }
     const std::string& detail() const { return detail_; }
 
-private:
+  private:
     int number_;
     std::uint16_t segment_;
     std::uint16_t offset_;

@@ -86,7 +86,9 @@ void Screen::tabTo(int n) {
     while (column_ < target) putChar(' ');
 }
 
-std::string Screen::rowText(int row) const { return textAt(row, 1, kColumns); }
+std::string Screen::rowText(int row) const {
+    return textAt(row, 1, kColumns);
+}
 
 std::string Screen::textAt(int row, int column, int length) const {
     std::string text;

@@ -21,7 +21,7 @@ std::uint8_t attributeOf(int foreground, int background);
 // The 25x80 cell model of the text console: the truth of what is on the screen.
 // Rows 1 to 24 form the scroll area; row 25 never moves. Rows and columns are 1-based.
 class Screen {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kColumns = 80;
     static constexpr int kScrollRows = 24;
@@ -63,7 +63,7 @@ public:
     // Grows whenever a cell changes, so a presenter can skip unchanged frames.
     std::uint64_t contentVersion() const { return version_; }
 
-private:
+  private:
     void scrollUp();
 
     std::array<std::array<Cell, kColumns>, kRows> cells_;

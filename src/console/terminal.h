@@ -10,7 +10,7 @@ namespace orbctl {
 // The platform's text screen and keyboard. The real adapter draws with ncurses on the
 // controlling terminal; tests use a fake that records what was presented and replays keys.
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
 
     // Shows the cell model; the hardware cursor sits at the model's cursor when showCursor.

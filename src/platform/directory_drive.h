@@ -7,7 +7,7 @@ namespace orbctl {
 
 // Drives A: and C: as the directories the settings name; no other drive exists.
 class DirectoryDrive : public DataDrive {
-public:
+  public:
     explicit DirectoryDrive(const Settings& settings)
         : driveA_(settings.driveA), driveC_(settings.driveC) {}
     std::optional<std::filesystem::path> directoryFor(char driveLetter) const override {
@@ -16,7 +16,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::filesystem::path driveA_;
     std::filesystem::path driveC_;
 };

@@ -13,7 +13,7 @@ namespace orbctl {
 // SIGTERM and SIGHUP make readKey throw TerminationRequest; every way out restores the
 // terminal.
 class NcursesTerminal : public Terminal {
-public:
+  public:
     // Takes over the controlling terminal. Throws std::runtime_error when there is none.
     static std::unique_ptr<NcursesTerminal> open();
     ~NcursesTerminal() override;
@@ -26,7 +26,7 @@ public:
     // Gives the terminal back: modes, cursor, colours. Safe to call twice.
     void restore() noexcept;
 
-private:
+  private:
     NcursesTerminal();
     struct State;
     std::unique_ptr<State> state_;

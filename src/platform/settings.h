@@ -20,7 +20,7 @@ struct Settings {
 
 // An invalid setting; what() names the variable, the value and what is expected.
 class SettingsError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

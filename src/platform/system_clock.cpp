@@ -12,8 +12,13 @@ LocalTime SystemClock::now() {
     std::tm parts{};
     time_t seconds = tv.tv_sec;
     localtime_r(&seconds, &parts);
-    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                     parts.tm_min,         parts.tm_sec,     static_cast<int>(tv.tv_usec / 10000)};
+    return LocalTime{parts.tm_year + 1900,
+                     parts.tm_mon + 1,
+                     parts.tm_mday,
+                     parts.tm_hour,
+                     parts.tm_min,
+                     parts.tm_sec,
+                     static_cast<int>(tv.tv_usec / 10000)};
 }
 
 void SystemClock::sleepFor(int milliseconds) {

@@ -6,7 +6,7 @@ namespace orbctl {
 
 // The machine's local time (so faketime and TZ apply) and a real sleep.
 class SystemClock : public Clock {
-public:
+  public:
     LocalTime now() override;
     void sleepFor(int milliseconds) override;
 };
