@@ -14,6 +14,8 @@ socket="orbctl-bench-$$"
 holder=""
 
 cleanup() {
+    # script(1) keeps the program's terminal open, so end the program itself first.
+    [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null || true
     tmux -L "$socket" kill-server 2>/dev/null || true
     [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
     rm -rf "$work"
@@ -51,15 +53,15 @@ sleep 1
 
 pid=$(cat "$work/pid")
 [ "$(cat "/proc/$pid/comm")" = "$(basename "$program")" ] || { echo "no program at pid $pid" >&2; exit 1; }
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+# CPU time in nanoseconds (finer than the clock ticks of /proc/PID/stat).
+cpu_ns() { awk '{ print $1 }' "/proc/$pid/schedstat"; }
 bytes() { stat -c %s "$work/typescript"; }
-t0=$(ticks); b0=$(bytes)
+t0=$(cpu_ns); b0=$(bytes)
 sleep "$seconds"
-t1=$(ticks); b1=$(bytes)
-hz=$(getconf CLK_TCK)
+t1=$(cpu_ns); b1=$(bytes)
 [ -z "${SHOW_BYTES:-}" ] || tail -c +"$((b0 + 1))" "$work/typescript" | head -c 400 | od -c | head -20
 
-awk -v t="$((t1 - t0))" -v hz="$hz" -v s="$seconds" -v b="$((b1 - b0))" 'BEGIN {
+awk -v t="$((t1 - t0))" -v s="$seconds" -v b="$((b1 - b0))" 'BEGIN {
     printf "idle manual panel over %d s: CPU %.2f%% of one core, %.1f bytes/s to the terminal\n",
-        s, 100 * t / hz / s, b / s
+        s, 100 * t / 1e9 / s, b / s
 }'
