@@ -103,10 +103,9 @@ def write_schedule(directory, entry):
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+    # The first field of schedstat is the CPU time in nanoseconds, finer than clock ticks.
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0]) / 1e9
 
 
 def trial(binary, number, entry, lead, cpu_window):
