@@ -5,7 +5,9 @@
 namespace orbctl {
 namespace {
 
-constexpr auto kMinPresentInterval = std::chrono::milliseconds(16);
+// Polling screens (clock, scan status) change the model hundreds of times a second; about
+// 30 showings a second look smooth and keep an idle or scanning program near 1% of a core.
+constexpr auto kMinPresentInterval = std::chrono::milliseconds(33);
 
 }  // namespace
 

@@ -18,8 +18,8 @@ namespace orbctl {
 using InputTarget = std::variant<std::string*, float*>;
 
 // The console operations every screen uses: the cell model, the keyboard, the line input
-// and the clock texts. Output is presented to the terminal coalesced (at most about 60
-// times a second) and always before the program waits for a key.
+// and the clock texts. Output is presented to the terminal coalesced (at most about 30
+// times a second while a screen polls) and always before the program blocks for a key.
 class Console {
   public:
     // How long pollKey may wait in the kernel when no key is there, so polling loops do

@@ -13,7 +13,7 @@ namespace {
 // Console::kPollWaitMs) a step takes a few milliseconds: a pass of 24 entries stays well
 // under the quarter second within which a set-up should follow the start of its minute,
 // and the scan does not keep the processor busy.
-constexpr int kStepPauseMs = 1;
+constexpr int kStepPauseMs = 2;
 
 // Mode opcodes go out as decimal slot texts, frequency opcodes as numbers.
 constexpr const char* kTxModeOpcode = "39";
