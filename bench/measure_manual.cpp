@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,28 +20,21 @@ using namespace orbctl::e2e;
 
 namespace {
 
-// utime + stime of a process, in clock ticks.
-long cpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    // Fields after the command name, which is in parentheses and may hold blanks.
-    std::istringstream rest(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
+// CPU time of a process in nanoseconds (schedstat is finer than the clock ticks of stat).
+long long cpuNanoseconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long nanoseconds = 0;
+    in >> nanoseconds;
+    return nanoseconds;
 }
 
 double cpuPercent(pid_t pid, std::chrono::seconds span) {
-    long before = cpuTicks(pid);
+    long long before = cpuNanoseconds(pid);
     auto start = Clock::now();
     std::this_thread::sleep_for(span);
-    long after = cpuTicks(pid);
+    long long after = cpuNanoseconds(pid);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return 100.0 * static_cast<double>(after - before) / (sysconf(_SC_CLK_TCK) * seconds);
+    return 100.0 * static_cast<double>(after - before) / 1e9 / seconds;
 }
 
 double ms(Clock::duration d) {
