@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 #include "cat/cat_link.h"
 #include "console/console.h"
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
 #include "platform/ncurses_terminal.h"
-#include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
@@ -27,9 +27,10 @@ int main() {
     const char* program = edition.dataDrive == 'A' ? "orbctla" : "orbctlc";
 
     Settings settings;
+    std::unique_ptr<TermiosSerialDevice> serial;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
-        checkPortTrace(settings.trace);
+        serial = std::make_unique<TermiosSerialDevice>(settings);
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -45,9 +46,8 @@ int main() {
 
     SystemClock clock;
     DirectoryDrive drive(settings);
-    TermiosSerialDevice serial(settings);
     Console console(*terminal, clock);
-    CatLink link(serial);
+    CatLink link(*serial);
     RecordFiles files(drive);
     Runtime rt{console, link, files, edition};
 
@@ -59,7 +59,7 @@ int main() {
     std::fflush(stdout);
     if (!outcome.detail.empty()) std::fprintf(stderr, "%s: %s\n", program, outcome.detail.c_str());
     // Re-raising a signal skips the destructors: give the port back first.
-    serial.releaseClaim();
+    serial->releaseClaim();
     if (outcome.signal != 0) {
         // Leave the way the signal would have: the parent sees it as the cause.
         std::signal(outcome.signal, SIG_DFL);

@@ -38,11 +38,8 @@ std::string timestamp() {
 
 }  // namespace
 
-void PortTrace::openFile(const std::optional<std::filesystem::path>& file) {
-    if (!file) return;
-    int fd = openForAppend(*file);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
+PortTrace::PortTrace(const std::optional<std::filesystem::path>& file) {
+    if (file) fd_ = openForAppend(*file);
 }
 
 PortTrace::~PortTrace() {
@@ -73,10 +70,6 @@ void PortTrace::line(const std::string& event) {
     const std::string text = timestamp() + " " + event + "\n";
     // The trace only observes the port: a full disk must not stop the transceiver link.
     [[maybe_unused]] ssize_t written = ::write(fd_, text.data(), text.size());
-}
-
-void checkPortTrace(const std::optional<std::filesystem::path>& file) {
-    if (file) ::close(openForAppend(*file));
 }
 
 }  // namespace orbctl

@@ -12,12 +12,9 @@ namespace orbctl {
 // local date and time to the millisecond ("2024-05-01 14:30:00.123 write 00 00 00 00 00").
 class PortTrace {
   public:
-    // No file: every event is dropped.
-    PortTrace() = default;
     // Opens the file for appending (created if missing); no file leaves the trace off.
     // Raises SettingsError naming the path and the system's reason when it cannot be opened.
-    explicit PortTrace(const std::optional<std::filesystem::path>& file) { openFile(file); }
-    void openFile(const std::optional<std::filesystem::path>& file);
+    explicit PortTrace(const std::optional<std::filesystem::path>& file);
     ~PortTrace();
     PortTrace(const PortTrace&) = delete;
     PortTrace& operator=(const PortTrace&) = delete;
@@ -31,9 +28,5 @@ class PortTrace {
 
     int fd_ = -1;
 };
-
-// Raises SettingsError when the trace file the settings name cannot be opened for appending,
-// so that a bad ORBCTL_TRACE is reported before the screen starts.
-void checkPortTrace(const std::optional<std::filesystem::path>& file);
 
 }  // namespace orbctl

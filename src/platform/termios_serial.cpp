@@ -69,13 +69,8 @@ void drain(int fd) {
 
 }  // namespace
 
-TermiosSerialDevice::TermiosSerialDevice(const Settings& settings) : settings_(settings) {
-    try {
-        trace_.openFile(settings.trace);
-    } catch (const SettingsError& error) {
-        traceError_ = error.what();
-    }
-}
+TermiosSerialDevice::TermiosSerialDevice(const Settings& settings)
+    : settings_(settings), trace_(settings.trace) {}
 
 TermiosSerialDevice::~TermiosSerialDevice() {
     releaseClaim();
@@ -101,7 +96,6 @@ void TermiosSerialDevice::releaseClaim() noexcept {
 
 void TermiosSerialDevice::open(int portNumber) {
     if (fd_ >= 0) close();
-    if (!traceError_.empty()) throw RunError(ErrorCode::PathFileAccessError, traceError_);
     const std::string& path = portNumber == 2 ? settings_.com2Device : settings_.com1Device;
     if (claimFd_ >= 0 && claimedPath_ != path) releaseClaim();
     // Our own exclusive mark would refuse our reopen; the flock keeps others out meanwhile.

@@ -13,10 +13,10 @@ namespace orbctl {
 // COM1/COM2 as the termios devices the settings name: raw 4800 baud 8N2, no flow control,
 // CLOCAL, DTR and RTS raised. The port is claimed (flock and TIOCEXCL) at the first open
 // and the claim is held across every close and reopen until the object is destroyed.
-// A trace file that cannot be opened (checkPortTrace reports it before the screen starts)
-// makes every open raise "Path/File access error".
 class TermiosSerialDevice : public SerialDevice {
   public:
+    // Raises SettingsError when the ORBCTL_TRACE file cannot be opened, so main reports it
+    // before the screen starts.
     explicit TermiosSerialDevice(const Settings& settings);
     ~TermiosSerialDevice() override;
     TermiosSerialDevice(const TermiosSerialDevice&) = delete;
@@ -38,7 +38,6 @@ class TermiosSerialDevice : public SerialDevice {
 
     Settings settings_;
     PortTrace trace_;
-    std::string traceError_;
     int fd_ = -1;
     // A second descriptor on the first open's file description: it carries the flock, so
     // closing and reopening the port never lets go of the claim.

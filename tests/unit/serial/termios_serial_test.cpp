@@ -235,19 +235,16 @@ TEST_F(TraceTest, EachPortEventIsOneTimestampedLine) {
     }
 }
 
-TEST_F(TraceTest, UnopenableTraceFileIsReportedBeforeUse) {
+TEST_F(TraceTest, UnopenableTraceFileIsASettingsError) {
     Settings settings = settingsFor(line.path());
     settings.trace = dir / "missing-directory" / "port.log";
     try {
-        checkPortTrace(settings.trace);
+        TermiosSerialDevice device{settings};
         ADD_FAILURE() << "no error";
     } catch (const SettingsError& error) {
         EXPECT_NE(std::string(error.what()).find("ORBCTL_TRACE="), std::string::npos);
         EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos);
     }
-    TermiosSerialDevice device{settings};
-    EXPECT_EQ(errorNumberOf([&] { device.open(1); }),
-              static_cast<int>(ErrorCode::PathFileAccessError));
 }
 
 }  // namespace
