@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)" --target orbctlc orbctla catmonitor
 log="${ORBCTL_MONITOR_LOG:-$PWD/catmonitor.log}"
 if [ -z "$ORBCTL_COM1" ]; then
     out=$(mktemp)
-    ./build/tools/catmonitor --log "$log" > "$out" &
+    ./build/tools/catmonitor --quiet --log "$log" > "$out" &
     monitor=$!
     trap 'kill $monitor 2>/dev/null; rm -f "$out"' EXIT INT TERM
     device=""

@@ -4,14 +4,14 @@
 
 namespace orbctl {
 
-std::string dateTextOf(const LocalTime& time) {
+std::string dateText(const LocalTime& time) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", time.month % 100, time.day % 100,
                   time.year % 10000);
     return text;
 }
 
-std::string timeTextOf(const LocalTime& time) {
+std::string timeText(const LocalTime& time) {
     int seconds = time.hour * 3600 + time.minute * 60 + time.second;
     if (time.hundredths >= 50) ++seconds;
     // The carry can reach midnight in the last half second of a day; show 00:00:00 then.

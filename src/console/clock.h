@@ -25,8 +25,8 @@ class Clock {
 };
 
 // MM-DD-YYYY.
-std::string dateTextOf(const LocalTime& time);
+std::string dateText(const LocalTime& time);
 // HH:MM:SS; 50 hundredths or more add a second, carrying into minutes and hours.
-std::string timeTextOf(const LocalTime& time);
+std::string timeText(const LocalTime& time);
 
 }  // namespace orbctl

@@ -65,14 +65,6 @@ std::string Console::waitKey() {
     return std::string(1, static_cast<char>(key->ch));
 }
 
-std::string Console::dateText() {
-    return dateTextOf(clock_.now());
-}
-
-std::string Console::timeText() {
-    return timeTextOf(clock_.now());
-}
-
 void Console::pause(int milliseconds) {
     present(false);
     clock_.sleepFor(milliseconds);

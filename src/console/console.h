@@ -55,9 +55,6 @@ class Console {
     // OperatorBreak on Ctrl+C or Ctrl+Break.
     void inputFields(std::string_view prompt, std::initializer_list<InputTarget> targets);
 
-    std::string dateText();
-    std::string timeText();
-
     // Shows the model now if it changed (force: even if the last showing was recent).
     void present(bool force = false);
     // Waits for the given time, letting the terminal show the screen meanwhile.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/clock_line.h"
+
 namespace orbctl {
 namespace {
 
@@ -14,8 +16,6 @@ constexpr int kFiller = 0x01;
 constexpr int kStatusRow = 3;
 constexpr int kModeColumn = 54;
 constexpr int kDuplexColumn = 62;
-constexpr int kClockRow = 4;
-constexpr int kClockColumn = 27;
 
 struct MenuLabel {
     int row;
@@ -55,13 +55,6 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-void drawClock(Console& console) {
-    console.moveCursor(kClockRow, kClockColumn);
-    console.printText(console.dateText());
-    console.printText("  ");
-    console.printText(console.timeText());
-}
-
 // A letter choice in either case; a two-character extended key never matches.
 bool isKey(const std::string& key, char upper) {
     return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
@@ -90,7 +83,7 @@ void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
         // pollKey waits a few milliseconds in the kernel when no key is there, so this loop
         // redraws the clock without spinning.
         const std::string key = console.pollKey();
-        drawClock(console);
+        drawClockLine(console, console.clock().now());
         if (key.empty()) continue;
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/clock.h"
+#include "console/clock_line.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
@@ -54,15 +55,11 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, cons
         // One reading serves the display and the comparison, so a step near the turn of an
         // hour never pairs the hours of one reading with the minutes of the next.
         const LocalTime now = console.clock().now();
-        const std::string time = timeTextOf(now);
-        console.moveCursor(4, 27);
-        console.printText(dateTextOf(now));
-        console.printText("  ");
-        console.printText(time);
+        drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
 
-        const float clockValue = clockValueOf(time);
+        const float clockValue = clockValueOf(timeText(now));
         fired.enterMinute(clockValue);
         if (entryDue(table, k, clockValue, fired)) {
             fired.add(k);

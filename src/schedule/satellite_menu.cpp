@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/clock_line.h"
 #include "scan/auto_scan.h"
 #include "schedule/schedule_file.h"
 
@@ -34,10 +35,7 @@ std::string waitForMenuKey(Console& console) {
         console.selectTextMode();
         console.setColor(1, 15);
         std::string key = console.pollKey();
-        console.moveCursor(4, 27);
-        console.printText(console.dateText());
-        console.printText("  ");
-        console.printText(console.timeText());
+        drawClockLine(console, console.clock().now());
         if (!key.empty()) return key;
     }
 }

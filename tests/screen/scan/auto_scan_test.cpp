@@ -50,7 +50,7 @@ class AutoScan : public ::testing::Test {
 
     std::string clockText() {
         LocalTime t = rig.clock.now();
-        return dateTextOf(t) + " " + timeTextOf(t);
+        return dateText(t) + " " + timeText(t);
     }
 
     // Runs one scan. Before every key read the clock moves on by stepMs and `act` may queue
@@ -70,7 +70,7 @@ class AutoScan : public ::testing::Test {
     // Runs until the clock text reaches `until` (HH:MM:SS), then presses S.
     void runUntil(const std::string& until, long long stepMs = 10) {
         run(stepMs, [&](int) {
-            if (timeTextOf(rig.clock.now()) >= until && rig.terminal.keys.empty()) {
+            if (timeText(rig.clock.now()) >= until && rig.terminal.keys.empty()) {
                 rig.terminal.type("S");
             }
         });
@@ -89,7 +89,7 @@ class AutoScan : public ::testing::Test {
             ASSERT_LT(tx + 4, bytes.size());
             ASSERT_EQ(bytes[tx + 4], 0x2E);
             int mhz = (bytes[tx] >> 4) * 100 + (bytes[tx] & 15) * 10 + (bytes[tx + 1] >> 4);
-            fired.push_back({mhz - 100, timeTextOf(rig.clock.now())});
+            fired.push_back({mhz - 100, timeText(rig.clock.now())});
         }
     }
 
@@ -170,7 +170,7 @@ TEST_F(AutoScan, StartTimesReadAsNumbers) {
         fired.clear();
         schedule(6, c.satellite, c.start);
         rig.clock.set(c.hour, c.minute, 0);
-        std::string until = timeTextOf({2026, 3, 14, c.hour, c.minute, 5, 0});
+        std::string until = timeText({2026, 3, 14, c.hour, c.minute, 5, 0});
         runUntil(until);
         EXPECT_EQ(fired.size(), c.fires ? 1u : 0u);
     }

@@ -21,7 +21,7 @@ TEST(ClockTextTest, TimeTextCarriesHundredths) {
         time.minute = c.minute;
         time.second = c.second;
         time.hundredths = c.hundredths;
-        EXPECT_EQ(timeTextOf(time), c.text);
+        EXPECT_EQ(timeText(time), c.text);
     }
 }
 
@@ -30,11 +30,11 @@ TEST(ClockTextTest, DateTextIsMonthDayYear) {
     time.year = 2000;
     time.month = 1;
     time.day = 2;
-    EXPECT_EQ(dateTextOf(time), "01-02-2000");
+    EXPECT_EQ(dateText(time), "01-02-2000");
     time.year = 2026;
     time.month = 12;
     time.day = 31;
-    EXPECT_EQ(dateTextOf(time), "12-31-2026");
+    EXPECT_EQ(dateText(time), "12-31-2026");
 }
 
 }  // namespace

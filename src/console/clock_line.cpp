@@ -1,0 +1,12 @@
+#include "console/clock_line.h"
+
+namespace orbctl {
+
+void drawClockLine(Console& console, const LocalTime& now) {
+    console.moveCursor(4, 27);
+    console.printText(dateText(now));
+    console.printText("  ");
+    console.printText(timeText(now));
+}
+
+}  // namespace orbctl
