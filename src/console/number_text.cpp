@@ -26,7 +26,21 @@ struct ShownDigits {
     int exponent;
 };
 
+// Drops the trailing zeros of the digits into the exponent.
+ShownDigits trimmed(ShownDigits shown) {
+    while (shown.digits % 10 == 0) {
+        shown.digits /= 10;
+        ++shown.exponent;
+    }
+    return shown;
+}
+
 ShownDigits roundedDigits(double magnitude) {
+    // Whole numbers below 10^7 (entry numbers, counters, kHz values) are exact with at most
+    // seven digits: nothing to round, and no need for the long exact expansion below.
+    if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+        return trimmed({static_cast<long>(magnitude), 0});
+    }
     // glibc prints the exact binary value; 120 fractional digits cover every float (the
     // longest exact expansion, of the smallest subnormal, has 105 significant digits), so no
     // rounding happens here and the 8th digit is the true one.
@@ -42,11 +56,7 @@ ShownDigits roundedDigits(double magnitude) {
         digits = 1000000;
         ++exponent;
     }
-    while (digits % 10 == 0) {
-        digits /= 10;
-        ++exponent;
-    }
-    return {digits, exponent};
+    return trimmed({digits, exponent});
 }
 
 std::string fixedForm(const std::string& d, int e) {
