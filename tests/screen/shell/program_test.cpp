@@ -93,28 +93,28 @@ TEST(MainMenuTest, ClosingScreenWaitsForEnterBeforeCatOff) {
     EXPECT_EQ(rig.serial.takeHex(), kCatOn);
 }
 
-TEST(EndSequenceTest, FatalErrorReportsAndReleasesThePort) {
+TEST(EndSequenceTest, FatalErrorReportsBelowTheCursorAndClosesThePort) {
     TestRig rig;
-    rig.terminal.type("1");
+    rig.terminal.type("1x");
     rig.terminal.beforeRead = [&rig] {
-        // The port fails on the next write: the main menu's next CAT on.
+        // The port stops taking bytes after the first CAT on: the next pass's CAT on fails.
         if (rig.serial.bytes.size() == 5) rig.serial.failWriteWith = 57;
     };
-    rig.terminal.type("x");
     RunOutcome outcome = runToEnd(rig.rt, false);
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.report.substr(0, 43), "Device I/O error in module ORBCTLC  at addr");
-    // The report stands on its own line below the cursor row, at column 1.
-    bool found = false;
-    for (int r = 1; r <= 25; ++r) found = found || rig.row(r).rfind("Device I/O error in", 0) == 0;
-    EXPECT_TRUE(found);
+    EXPECT_EQ(outcome.report.substr(0, 46), "Device I/O error in module ORBCTLC  at address ");
+    // The pass cleared the screen (cursor at row 1) before its CAT on failed: the report
+    // follows a line break, and without a terminal on both ends no key is asked for.
+    EXPECT_EQ(rig.row(1), "");
+    EXPECT_EQ(rig.row(2), outcome.report);
+    EXPECT_EQ(rig.row(4), "");
+    EXPECT_FALSE(rig.serial.isOpen());
 }
 
 TEST(EndSequenceTest, CatOffGoesOutWhenAnErrorEndsTheProgramWithThePortOpen) {
     TestRig rig;
     rig.terminal.type("1");
-    // The data drive has no data directory: entering the satellite menu fails while the
-    // port is open.
+    // Any failure while the main menu waits, with the port open after its CAT on.
     rig.terminal.beforeRead = [&rig] {
         if (rig.terminal.keys.empty() && rig.serial.bytes.size() == 5) {
             rig.serial.bytes.clear();
