@@ -102,7 +102,7 @@ TEST(EndSequenceTest, FatalErrorReportsBelowTheCursorAndClosesThePort) {
     };
     RunOutcome outcome = runToEnd(rig.rt, false);
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.report.substr(0, 46), "Device I/O error in module ORBCTLC  at address ");
+    EXPECT_EQ(outcome.report.substr(0, 47), "Device I/O error in module ORBCTLC  at address ");
     // The pass cleared the screen (cursor at row 1) before its CAT on failed: the report
     // follows a line break, and without a terminal on both ends no key is asked for.
     EXPECT_EQ(rig.row(1), "");
