@@ -116,7 +116,6 @@ void TermiosSerialDevice::open(int portNumber) {
         throw;
     }
     fd_ = fd;
-    openPath_ = path;
     trace_.opened(path);
 }
 
@@ -194,7 +193,7 @@ void TermiosSerialDevice::writeAll(const std::uint8_t* data, std::size_t size) {
         if (written < 0) {
             if (errno == EINTR) continue;
             int error = errno;
-            throw RunError(ErrorCode::DeviceIoError, openPath_ +
+            throw RunError(ErrorCode::DeviceIoError, claimedPath_ +
                                                          ": write failed: " + reason(error) +
                                                          " (was the serial adapter unplugged?)");
         }

@@ -43,7 +43,6 @@ class TermiosSerialDevice : public SerialDevice {
     // closing and reopening the port never lets go of the claim.
     int claimFd_ = -1;
     std::string claimedPath_;
-    std::string openPath_;
     termios original_{};
 };
 

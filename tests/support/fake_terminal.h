@@ -15,10 +15,7 @@ class FakeTerminal : public Terminal {
   public:
     struct ScriptExhausted {};
 
-    void present(const Screen&, bool showCursor) override {
-        ++presentCount;
-        cursorShown = showCursor;
-    }
+    void present(const Screen&, bool showCursor) override { cursorShown = showCursor; }
     std::optional<KeyEvent> readKey(int timeoutMs) override;
     void discardTypedKeys() override { keys.clear(); }
     void beep() override { ++beepCount; }
@@ -32,7 +29,6 @@ class FakeTerminal : public Terminal {
     // Called by every readKey before it looks at the queue; tests use it to act between
     // passes of a polling loop (advance the clock, queue a key at the right moment).
     std::function<void()> beforeRead;
-    int presentCount = 0;
     int beepCount = 0;
     int pollsWithoutKey = 0;
     // A polling loop that finds no key this many times in a row fails the test.
