@@ -39,13 +39,14 @@ class ProgramTest : public ::testing::Test {
     std::unique_ptr<Session> launch() { return launch(options()); }
 
     // Waits for the port prompt, chooses COM1 and waits for the main menu and the CAT on
-    // of its first pass (bytesBefore: what the line held before).
-    void toMainMenu(Session& s, std::size_t bytesBefore = 0) {
+    // of its first pass on the line (bytesBefore: what the line held before).
+    void toMainMenu(Session& s, SerialLine& line, std::size_t bytesBefore = 0) {
         ASSERT_TRUE(s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )")) << s.screenText();
         s.type("1");
         ASSERT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit")) << s.screenText();
-        ASSERT_TRUE(com1.waitForCount(bytesBefore + 5)) << com1.hex();
+        ASSERT_TRUE(line.waitForCount(bytesBefore + 5)) << line.hex();
     }
+    void toMainMenu(Session& s, std::size_t bytesBefore = 0) { toMainMenu(s, com1, bytesBefore); }
 
     // Q, then Enter on the closing screen; expects the normal end.
     void quit(Session& s) {

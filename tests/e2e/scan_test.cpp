@@ -37,9 +37,7 @@ TEST_F(ScanTest, EntryFiresOnceAtItsStartMinuteAndTheStopsSendCatOff) {
         o.com1 = line.path();
         o.fakeTime = "2026-12-12 14:29:55";
         Session s(o);
-        ASSERT_TRUE(s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )"));
-        s.type("1");
-        ASSERT_TRUE(line.waitForCount(5));
+        toMainMenu(s, line);
         s.type("S");
         ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
         // A slow start may reach the menu after 14:30 has begun; the entry then fires at

@@ -76,10 +76,7 @@ TEST_F(ProgramTest, QuitShowsClosingScreenAndSendsCatOffOnlyAfterEnter) {
         LaunchOptions o = options();
         o.com1 = line.path();
         Session s(o);
-        ASSERT_TRUE(s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )"));
-        s.type("1");
-        ASSERT_TRUE(line.waitForCount(5));
-        ASSERT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit"));
+        toMainMenu(s, line);
         s.type(quitKey);
         ASSERT_TRUE(s.waitForTextAt(24, 15, "    Press enter to exit ? ")) << s.screenText();
         EXPECT_EQ(s.at(12, 25, 21), "             rel 1.0 ");
@@ -171,10 +168,7 @@ TEST_F(ProgramTest, TerminationSignalSendsCatOffAndRestoresTheTerminal) {
         LaunchOptions o = options();
         o.com1 = line.path();
         Session s(o);
-        ASSERT_TRUE(s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )"));
-        s.type("1");
-        ASSERT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit"));
-        ASSERT_TRUE(line.waitForCount(5));
+        toMainMenu(s, line);
         std::size_t mark = s.outputSize();
         s.signal(signo);
         EXPECT_EQ(s.waitExit(), 128 + signo);
