@@ -16,10 +16,10 @@ struct KeyEvent {
     bool operator==(const KeyEvent&) const = default;
 };
 
-inline KeyEvent charKey(std::uint8_t ch) {
+constexpr KeyEvent charKey(std::uint8_t ch) {
     return KeyEvent{ch, 0, false};
 }
-inline KeyEvent extendedKey(std::uint8_t scanCode) {
+constexpr KeyEvent extendedKey(std::uint8_t scanCode) {
     return KeyEvent{0, scanCode, false};
 }
 
@@ -46,6 +46,11 @@ inline constexpr std::uint8_t kCtrlPageUp = 132;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
 }  // namespace scan
+
+// Ctrl+C or Ctrl+Break: the operator's request to end the program.
+inline bool isOperatorBreak(const KeyEvent& key) {
+    return key.ctrlBreak || (key.ch == 3 && key.scanCode == 0);
+}
 
 // Alt+letter scan codes (the letter's key position on the PC keyboard); 0 for non-letters.
 std::uint8_t altLetterScanCode(char letter);

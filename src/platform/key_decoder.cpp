@@ -1,125 +1,222 @@
 #include "platform/key_decoder.h"
 
-#define NCURSES_NOMACROS 1
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
+#include <charconv>
+#include <cstring>
 
 #include "platform/cp437.h"
 
 namespace orbctl {
 namespace {
 
-constexpr std::uint32_t kEscape = 27;
+constexpr std::uint8_t kEscape = 27;
+// An unknown sequence longer than this is no key: its bytes are decoded one by one.
+constexpr std::size_t kMaxSequenceLength = 32;
+constexpr int kMaxEscapeTimeoutMs = 10000;
 
-// The curses codes of the keys every terminal description may name, with their scan codes.
-std::optional<std::uint8_t> standardScanCode(std::uint32_t code) {
-    switch (code) {
-        case KEY_UP:
-            return scan::kUp;
-        case KEY_DOWN:
-            return scan::kDown;
-        case KEY_LEFT:
-            return scan::kLeft;
-        case KEY_RIGHT:
-            return scan::kRight;
-        case KEY_HOME:
-            return scan::kHome;
-        case KEY_END:
-            return scan::kEnd;
-        case KEY_PPAGE:
-            return scan::kPageUp;
-        case KEY_NPAGE:
-            return scan::kPageDown;
-        case KEY_IC:
-            return scan::kInsert;
-        case KEY_DC:
-            return scan::kDelete;
-        case KEY_F(11):
-            return scan::kF11;
-        case KEY_F(12):
-            return scan::kF12;
-        default:
-            break;
-    }
-    if (code >= static_cast<std::uint32_t>(KEY_F(1)) &&
-        code <= static_cast<std::uint32_t>(KEY_F(10))) {
-        return static_cast<std::uint8_t>(scan::kF1 + (code - KEY_F(1)));
-    }
-    // Shift+F1..F10 (curses numbers them F13..F22) have their own PC scan codes, 84..93.
-    if (code >= static_cast<std::uint32_t>(KEY_F(13)) &&
-        code <= static_cast<std::uint32_t>(KEY_F(22))) {
-        return static_cast<std::uint8_t>(84 + (code - KEY_F(13)));
-    }
-    return std::nullopt;
+bool isAsciiLetter(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// A byte that ends a CSI or SS3 sequence.
+bool isFinalByte(std::uint8_t byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+// A parameter or intermediate byte inside a CSI sequence.
+bool isCsiInnerByte(std::uint8_t byte) {
+    return byte >= 0x20 && byte <= 0x3F;
+}
+
+// The key of a byte below 0x80 typed on its own.
+KeyEvent asciiKey(std::uint8_t byte) {
+    if (byte == 127 || byte == 8) return charKey(8);  // terminals send Backspace as either
+    if (byte == 10 || byte == 13) return charKey(13);
+    return charKey(byte);
+}
+
+// The length of the UTF-8 sequence a lead byte opens; 0 for a byte that opens none.
+std::size_t utf8Length(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The bytes that may follow a lead byte: narrower than 80..BF after E0, ED, F0 and F4,
+// which rules out overlong forms, surrogates and values beyond U+10FFFF.
+void secondByteRange(std::uint8_t lead, std::uint8_t& low, std::uint8_t& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
 }
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::map<std::uint32_t, std::uint8_t> extraCodes)
-    : extraCodes_(std::move(extraCodes)) {}
+KeyDecoder::KeyDecoder(KeySequences sequences, int escapeTimeoutMs)
+    : sequences_(std::move(sequences)), escapeTimeoutMs_(escapeTimeoutMs) {}
 
-DecodedKeys KeyDecoder::feed(KeyInput input, std::int64_t nowMs) {
+DecodedKeys KeyDecoder::feed(std::uint8_t byte, std::int64_t nowMs) {
     DecodedKeys out;
-    if (escapeSince_) {
-        bool inTime = nowMs - *escapeSince_ < kAltWindowMs;
-        escapeSince_.reset();
-        if (inTime && !input.isFunctionKey && input.value < 0x80) {
-            std::uint8_t alt = altLetterScanCode(static_cast<char>(input.value));
-            if (alt != 0) {
-                out.keys.push_back(extendedKey(alt));
-                return out;
-            }
-        }
-        out.keys.push_back(charKey(kEscape));
+    if (!pending_.empty() && nowMs - lastByteMs_ >= escapeTimeoutMs_) flush(out);
+    if (pending_.empty()) {
+        feedFresh(byte, out);
+    } else if (static_cast<std::uint8_t>(pending_[0]) == kEscape) {
+        feedEscape(byte, out);
+    } else {
+        feedUtf8(byte, out);
     }
-    if (!input.isFunctionKey && input.value == kEscape) {
-        escapeSince_ = nowMs;
-        return out;
-    }
-    decodeOne(input, out);
+    lastByteMs_ = nowMs;
     return out;
 }
 
 std::optional<std::int64_t> KeyDecoder::deadline() const {
-    if (!escapeSince_) return std::nullopt;
-    return *escapeSince_ + kAltWindowMs;
+    if (pending_.empty()) return std::nullopt;
+    return lastByteMs_ + escapeTimeoutMs_;
 }
 
 DecodedKeys KeyDecoder::expire(std::int64_t nowMs) {
     DecodedKeys out;
-    if (escapeSince_ && nowMs >= *escapeSince_ + kAltWindowMs) {
-        escapeSince_.reset();
-        out.keys.push_back(charKey(kEscape));
-    }
+    if (!pending_.empty() && nowMs >= lastByteMs_ + escapeTimeoutMs_) flush(out);
     return out;
 }
 
-void KeyDecoder::decodeOne(KeyInput input, DecodedKeys& out) const {
-    if (input.isFunctionKey) {
-        if (input.value == static_cast<std::uint32_t>(KEY_BACKSPACE)) {
-            out.keys.push_back(charKey(8));
-        } else if (input.value == static_cast<std::uint32_t>(KEY_ENTER)) {
-            out.keys.push_back(charKey(13));
-        } else if (auto code = standardScanCode(input.value)) {
-            out.keys.push_back(extendedKey(*code));
-        } else if (auto extra = extraCodes_.find(input.value); extra != extraCodes_.end()) {
-            out.keys.push_back(extendedKey(extra->second));
+void KeyDecoder::feedFresh(std::uint8_t byte, DecodedKeys& out) {
+    if (byte == kEscape || utf8Length(byte) != 0) {
+        pending_.assign(1, static_cast<char>(byte));
+    } else if (byte < 0x80) {
+        out.keys.push_back(asciiKey(byte));
+    } else {
+        out.refused = true;  // a continuation byte with no lead, or a byte UTF-8 never uses
+    }
+}
+
+KeyDecoder::Match KeyDecoder::matchEscape(const KeyEvent** key) const {
+    *key = nullptr;
+    auto it = sequences_.lower_bound(pending_);
+    bool exact = it != sequences_.end() && it->first == pending_;
+    if (exact) *key = &(it++)->second;
+    bool prefix = it != sequences_.end() && it->first.starts_with(pending_);
+    if (exact) return prefix ? Match::CompleteAndPrefix : Match::Complete;
+    if (prefix) return Match::Prefix;
+    if (pending_.size() < 2 || pending_.size() > kMaxSequenceLength) return Match::None;
+    const auto last = static_cast<std::uint8_t>(pending_.back());
+    if (pending_[1] == '[') {
+        for (std::size_t i = 2; i + 1 < pending_.size(); ++i) {
+            if (!isCsiInnerByte(static_cast<std::uint8_t>(pending_[i]))) return Match::None;
         }
-        // Other function keys (mouse, resize, keys the PC has not got) give nothing.
+        if (pending_.size() == 2 || isCsiInnerByte(last)) return Match::Prefix;
+        return isFinalByte(last) ? Match::Complete : Match::None;
+    }
+    if (pending_[1] == 'O') {
+        if (pending_.size() == 2) return Match::Prefix;
+        return pending_.size() == 3 && isFinalByte(last) ? Match::Complete : Match::None;
+    }
+    return Match::None;
+}
+
+void KeyDecoder::feedEscape(std::uint8_t byte, DecodedKeys& out) {
+    pending_ += static_cast<char>(byte);
+    const KeyEvent* key = nullptr;
+    switch (matchEscape(&key)) {
+        case Match::Complete:
+            if (key != nullptr) out.keys.push_back(*key);
+            pending_.clear();
+            return;
+        case Match::Prefix:
+        case Match::CompleteAndPrefix:
+            return;  // wait for the rest
+        case Match::None:
+            break;
+    }
+    pending_.pop_back();
+    if (pending_.size() == 1 && isAsciiLetter(byte)) {
+        pending_.clear();
+        out.keys.push_back(extendedKey(altLetterScanCode(static_cast<char>(byte))));
         return;
     }
-    std::uint32_t ch = input.value;
-    if (ch == 127 || ch == 8) {
-        out.keys.push_back(charKey(8));  // terminals send Backspace as either
-    } else if (ch == 10 || ch == 13) {
-        out.keys.push_back(charKey(13));
-    } else if (ch < 0x20) {
-        out.keys.push_back(charKey(static_cast<std::uint8_t>(ch)));
-    } else if (auto byte = unicodeToCp437(ch)) {
+    // The waiting bytes are no key's start: they stand alone, and this byte starts afresh.
+    flush(out);
+    feedFresh(byte, out);
+}
+
+void KeyDecoder::feedUtf8(std::uint8_t byte, DecodedKeys& out) {
+    const auto lead = static_cast<std::uint8_t>(pending_[0]);
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (pending_.size() == 1) secondByteRange(lead, low, high);
+    if (byte < low || byte > high) {
+        // The unfinished character is refused; the byte that broke it is a key of its own.
+        pending_.clear();
+        out.refused = true;
+        feedFresh(byte, out);
+        return;
+    }
+    pending_ += static_cast<char>(byte);
+    if (pending_.size() < utf8Length(lead)) return;
+    std::uint32_t value = lead & (0x7F >> pending_.size());
+    for (std::size_t i = 1; i < pending_.size(); ++i) {
+        value = (value << 6) | (static_cast<std::uint8_t>(pending_[i]) & 0x3F);
+    }
+    pending_.clear();
+    codePoint(value, out);
+}
+
+void KeyDecoder::flush(DecodedKeys& out) {
+    while (!pending_.empty()) {
+        if (static_cast<std::uint8_t>(pending_[0]) != kEscape) {
+            pending_.clear();
+            out.refused = true;  // a character cut short
+            return;
+        }
+        const KeyEvent* key = nullptr;
+        Match match = matchEscape(&key);
+        if ((match == Match::Complete || match == Match::CompleteAndPrefix) && key != nullptr) {
+            out.keys.push_back(*key);
+            pending_.clear();
+            return;
+        }
+        if (pending_.size() == 2 && isAsciiLetter(static_cast<std::uint8_t>(pending_[1]))) {
+            out.keys.push_back(extendedKey(altLetterScanCode(pending_[1])));
+            pending_.clear();
+            return;
+        }
+        // The Escape key, then every byte after it decoded again without the Escape.
+        std::string rest = pending_.substr(1);
+        pending_.clear();
+        out.keys.push_back(charKey(kEscape));
+        for (char byte : rest) {
+            if (pending_.empty()) {
+                feedFresh(static_cast<std::uint8_t>(byte), out);
+            } else if (static_cast<std::uint8_t>(pending_[0]) == kEscape) {
+                feedEscape(static_cast<std::uint8_t>(byte), out);
+            } else {
+                feedUtf8(static_cast<std::uint8_t>(byte), out);
+            }
+        }
+    }
+}
+
+void KeyDecoder::codePoint(std::uint32_t value, DecodedKeys& out) const {
+    if (auto byte = unicodeToCp437(value)) {
         out.keys.push_back(charKey(*byte));
     } else {
         out.refused = true;
     }
+}
+
+int escapeTimeoutFrom(const char* escDelay) {
+    if (escDelay == nullptr) return KeyDecoder::kDefaultEscapeTimeoutMs;
+    const char* end = escDelay + std::strlen(escDelay);
+    int value = 0;
+    auto [stop, error] = std::from_chars(escDelay, end, value);
+    if (error != std::errc() || stop != end || stop == escDelay || value < 1 ||
+        value > kMaxEscapeTimeoutMs) {
+        return KeyDecoder::kDefaultEscapeTimeoutMs;
+    }
+    return value;
 }
 
 }  // namespace orbctl

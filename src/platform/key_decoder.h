@@ -3,53 +3,73 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/keys.h"
 
 namespace orbctl {
 
-// One result of the curses wide-character read: a character (a Unicode code point, or a
-// control code) or a function-key code (KEY_UP, KEY_F(1), or a code the terminal's extended
-// key names were given).
-struct KeyInput {
-    bool isFunctionKey = false;
-    std::uint32_t value = 0;
-};
-
-// What one step of decoding gives: the key events completed, in order, and whether a typed
-// character was refused (it has no byte in the PC character set; the caller beeps).
+// What one step of decoding gives: the key events completed, in order, and whether typed
+// bytes were refused (an invalid UTF-8 sequence, or a character the PC character set has
+// not got; the caller beeps).
 struct DecodedKeys {
     std::vector<KeyEvent> keys;
     bool refused = false;
 };
 
-// Turns curses key reads into PC key events. Reads no clock and no device: the caller
-// passes the time of each read, and asks for a lone Escape once its deadline has passed.
-// An Escape followed within kAltWindowMs by a letter is Alt+letter (terminals send Alt as
-// an Escape prefix); an Escape with nothing after it within the window is the Escape key.
+// The escape sequences a terminal sends for its keys ("\033[D"), each with the PC key it
+// stands for.
+using KeySequences = std::map<std::string, KeyEvent>;
+
+// Turns the bytes a UTF-8 terminal sends into PC key events. Reads no clock and no device:
+// the caller passes the time of each byte and asks for the keys a pause completes once
+// deadline() has passed.
+//
+// An Escape waits up to the escape timeout for the rest of a key's sequence; the timeout
+// runs from the last byte that arrived, so a sequence whose bytes a slow link spreads out
+// still reads as one key. An Escape followed by a letter that starts no sequence is
+// Alt+letter (terminals send Alt as an Escape prefix); an Escape with nothing after it
+// within the timeout is the Escape key. Complete sequences the table does not know
+// (CSI "ESC [ ... final" or SS3 "ESC O x") give nothing.
 class KeyDecoder {
   public:
-    static constexpr std::int64_t kAltWindowMs = 50;
+    // The escape timeout when ESCDELAY does not set one: long enough for a slow remote
+    // link, short enough for a lone Escape to feel immediate.
+    static constexpr int kDefaultEscapeTimeoutMs = 150;
 
-    // extraCodes: function-key codes beyond the standard ones (such as the code the terminal
-    // gives Ctrl+Left), each with the PC scan code it stands for.
-    explicit KeyDecoder(std::map<std::uint32_t, std::uint8_t> extraCodes = {});
+    explicit KeyDecoder(KeySequences sequences = {}, int escapeTimeoutMs = kDefaultEscapeTimeoutMs);
 
-    // Decodes one read made at nowMs (milliseconds on any steady scale).
-    DecodedKeys feed(KeyInput input, std::int64_t nowMs);
-    // When an Escape waits for a possible letter: the time at which it becomes the Escape key.
+    // Decodes one byte that arrived at nowMs (milliseconds on any steady scale).
+    DecodedKeys feed(std::uint8_t byte, std::int64_t nowMs);
+    // When bytes wait for the rest of a sequence: the time at which they are decoded alone.
     std::optional<std::int64_t> deadline() const;
-    // Gives the waiting Escape as the Escape key once nowMs has reached the deadline.
+    // Decodes the waiting bytes alone once nowMs has reached the deadline.
     DecodedKeys expire(std::int64_t nowMs);
-    // Forgets a waiting Escape (typed keys are being discarded).
-    void reset() { escapeSince_.reset(); }
+    // Forgets the waiting bytes (typed keys are being discarded).
+    void reset() { pending_.clear(); }
 
   private:
-    void decodeOne(KeyInput input, DecodedKeys& out) const;
+    enum class Match { None, Prefix, Complete, CompleteAndPrefix };
+    // How the waiting Escape sequence stands against the table and the CSI/SS3 forms.
+    Match matchEscape(const KeyEvent** key) const;
+    void feedFresh(std::uint8_t byte, DecodedKeys& out);
+    void feedEscape(std::uint8_t byte, DecodedKeys& out);
+    void feedUtf8(std::uint8_t byte, DecodedKeys& out);
+    // Decodes the waiting bytes without waiting for more.
+    void flush(DecodedKeys& out);
+    void codePoint(std::uint32_t value, DecodedKeys& out) const;
 
-    std::map<std::uint32_t, std::uint8_t> extraCodes_;
-    std::optional<std::int64_t> escapeSince_;
+    KeySequences sequences_;
+    int escapeTimeoutMs_;
+    // The bytes of an unfinished Escape sequence or UTF-8 character, and when the last one
+    // came.
+    std::string pending_;
+    std::int64_t lastByteMs_ = 0;
 };
+
+// The escape timeout an ESCDELAY value asks for, in milliseconds (as curses reads it):
+// the default when it is unset or not a whole number from 1 to 10000.
+int escapeTimeoutFrom(const char* escDelay);
 
 }  // namespace orbctl

@@ -31,6 +31,7 @@
 #include "console/run_error.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/signal_roles.h"
 
 namespace orbctl {
 namespace {
@@ -45,9 +46,6 @@ int gTtyFd = -1;
 termios gSavedModes{};
 char gRestoreText[256];
 std::size_t gRestoreLength = 0;
-
-constexpr int kTermSignals[] = {SIGTERM, SIGHUP};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 
 void wake() {
     char byte = 1;
@@ -69,8 +67,13 @@ void onResize(int) {
     errno = saved;
 }
 
-// Gives the terminal back with async-signal-safe calls only, then dies of the signal.
-void onFatal(int signal) {
+// A fault of our own gives the terminal back with async-signal-safe calls only, then dies
+// of the signal. The same signal sent by another process (kill -SEGV) is a request to end.
+void onFault(int signal, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code <= 0 && info->si_pid != getpid()) {
+        onTermination(signal);
+        return;
+    }
     if (gCursesActive) {
         ssize_t written = write(gTtyFd, gRestoreText, gRestoreLength);
         static_cast<void>(written);
@@ -106,62 +109,114 @@ void appendRestoreText(const char* text) {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Key sequences of the PC keys that not every terminal description names, and the scan
-// codes they stand for. Ctrl with a cursor key comes from the terminal's extended names
-// where it has them, and otherwise from the xterm and rxvt sequences most terminals send.
-struct ExtraKey {
+// The terminal description's names of the PC keys, and the keys they stand for.
+struct NamedKey {
     const char* terminfoName;
-    const char* sequence;
-    std::uint8_t scanCode;
+    KeyEvent key;
 };
-constexpr ExtraKey kExtraKeys[] = {
-    {"kLFT5", "\033[1;5D", scan::kCtrlLeft},
-    {"kRIT5", "\033[1;5C", scan::kCtrlRight},
-    {"kEND5", "\033[1;5F", scan::kCtrlEnd},
-    {"kHOM5", "\033[1;5H", scan::kCtrlHome},
-    {"kNXT5", "\033[6;5~", scan::kCtrlPageDown},
-    {"kPRV5", "\033[5;5~", scan::kCtrlPageUp},
-    {nullptr, "\033Od", scan::kCtrlLeft},
-    {nullptr, "\033Oc", scan::kCtrlRight},
-    {nullptr, "\033[8^", scan::kCtrlEnd},
-    {nullptr, "\033[7^", scan::kCtrlHome},
-    {nullptr, "\033[1~", scan::kHome},
-    {nullptr, "\033[4~", scan::kEnd},
-    {nullptr, "\033[7~", scan::kHome},
-    {nullptr, "\033[8~", scan::kEnd},
-    {nullptr, "\033[H", scan::kHome},
-    {nullptr, "\033[F", scan::kEnd},
-    {nullptr, "\033OH", scan::kHome},
-    {nullptr, "\033OF", scan::kEnd},
-    {nullptr, "\033[A", scan::kUp},
-    {nullptr, "\033[B", scan::kDown},
-    {nullptr, "\033[C", scan::kRight},
-    {nullptr, "\033[D", scan::kLeft},
-    {nullptr, "\033OA", scan::kUp},
-    {nullptr, "\033OB", scan::kDown},
-    {nullptr, "\033OC", scan::kRight},
-    {nullptr, "\033OD", scan::kLeft},
-    {nullptr, "\033[2~", scan::kInsert},
-    {nullptr, "\033[3~", scan::kDelete},
-    {nullptr, "\033[5~", scan::kPageUp},
-    {nullptr, "\033[6~", scan::kPageDown},
-    {nullptr, "\033OP", scan::kF1},
-    {nullptr, "\033OQ", scan::kF1 + 1},
-    {nullptr, "\033OR", scan::kF1 + 2},
-    {nullptr, "\033OS", scan::kF1 + 3},
-    {nullptr, "\033[11~", scan::kF1},
-    {nullptr, "\033[12~", scan::kF1 + 1},
-    {nullptr, "\033[13~", scan::kF1 + 2},
-    {nullptr, "\033[14~", scan::kF1 + 3},
+constexpr NamedKey kNamedKeys[] = {
+    {"kcuu1", extendedKey(scan::kUp)},
+    {"kcud1", extendedKey(scan::kDown)},
+    {"kcub1", extendedKey(scan::kLeft)},
+    {"kcuf1", extendedKey(scan::kRight)},
+    {"khome", extendedKey(scan::kHome)},
+    {"kend", extendedKey(scan::kEnd)},
+    {"kpp", extendedKey(scan::kPageUp)},
+    {"knp", extendedKey(scan::kPageDown)},
+    {"kich1", extendedKey(scan::kInsert)},
+    {"kdch1", extendedKey(scan::kDelete)},
+    {"kf1", extendedKey(scan::kF1)},
+    {"kf2", extendedKey(scan::kF1 + 1)},
+    {"kf3", extendedKey(scan::kF1 + 2)},
+    {"kf4", extendedKey(scan::kF1 + 3)},
+    {"kf5", extendedKey(scan::kF1 + 4)},
+    {"kf6", extendedKey(scan::kF1 + 5)},
+    {"kf7", extendedKey(scan::kF1 + 6)},
+    {"kf8", extendedKey(scan::kF1 + 7)},
+    {"kf9", extendedKey(scan::kF1 + 8)},
+    {"kf10", extendedKey(scan::kF10)},
+    {"kf11", extendedKey(scan::kF11)},
+    {"kf12", extendedKey(scan::kF12)},
+    // Shift+F1..F10 (named F13..F22) have their own PC scan codes, 84..93.
+    {"kf13", extendedKey(84)},
+    {"kf14", extendedKey(85)},
+    {"kf15", extendedKey(86)},
+    {"kf16", extendedKey(87)},
+    {"kf17", extendedKey(88)},
+    {"kf18", extendedKey(89)},
+    {"kf19", extendedKey(90)},
+    {"kf20", extendedKey(91)},
+    {"kf21", extendedKey(92)},
+    {"kf22", extendedKey(93)},
+    {"kent", charKey(13)},
+    // Extended names: Ctrl with a cursor key, where the description has them.
+    {"kLFT5", extendedKey(scan::kCtrlLeft)},
+    {"kRIT5", extendedKey(scan::kCtrlRight)},
+    {"kEND5", extendedKey(scan::kCtrlEnd)},
+    {"kHOM5", extendedKey(scan::kCtrlHome)},
+    {"kNXT5", extendedKey(scan::kCtrlPageDown)},
+    {"kPRV5", extendedKey(scan::kCtrlPageUp)},
 };
 
-// Codes given to sequences the terminal description does not know; far above the codes
-// curses hands out for the extended names it reads.
-constexpr int kFirstPrivateKeyCode = 0x2000;
+// The sequences most terminals send whatever their description says: the xterm and rxvt
+// forms in both cursor-key modes.
+struct KnownSequence {
+    const char* sequence;
+    KeyEvent key;
+};
+constexpr KnownSequence kKnownSequences[] = {
+    {"\033[1;5D", extendedKey(scan::kCtrlLeft)},
+    {"\033[1;5C", extendedKey(scan::kCtrlRight)},
+    {"\033[1;5F", extendedKey(scan::kCtrlEnd)},
+    {"\033[1;5H", extendedKey(scan::kCtrlHome)},
+    {"\033[6;5~", extendedKey(scan::kCtrlPageDown)},
+    {"\033[5;5~", extendedKey(scan::kCtrlPageUp)},
+    {"\033Od", extendedKey(scan::kCtrlLeft)},
+    {"\033Oc", extendedKey(scan::kCtrlRight)},
+    {"\033[8^", extendedKey(scan::kCtrlEnd)},
+    {"\033[7^", extendedKey(scan::kCtrlHome)},
+    {"\033[1~", extendedKey(scan::kHome)},
+    {"\033[4~", extendedKey(scan::kEnd)},
+    {"\033[7~", extendedKey(scan::kHome)},
+    {"\033[8~", extendedKey(scan::kEnd)},
+    {"\033[H", extendedKey(scan::kHome)},
+    {"\033[F", extendedKey(scan::kEnd)},
+    {"\033OH", extendedKey(scan::kHome)},
+    {"\033OF", extendedKey(scan::kEnd)},
+    {"\033[A", extendedKey(scan::kUp)},
+    {"\033[B", extendedKey(scan::kDown)},
+    {"\033[C", extendedKey(scan::kRight)},
+    {"\033[D", extendedKey(scan::kLeft)},
+    {"\033OA", extendedKey(scan::kUp)},
+    {"\033OB", extendedKey(scan::kDown)},
+    {"\033OC", extendedKey(scan::kRight)},
+    {"\033OD", extendedKey(scan::kLeft)},
+    {"\033OM", charKey(13)},
+    {"\033[2~", extendedKey(scan::kInsert)},
+    {"\033[3~", extendedKey(scan::kDelete)},
+    {"\033[5~", extendedKey(scan::kPageUp)},
+    {"\033[6~", extendedKey(scan::kPageDown)},
+    {"\033OP", extendedKey(scan::kF1)},
+    {"\033OQ", extendedKey(scan::kF1 + 1)},
+    {"\033OR", extendedKey(scan::kF1 + 2)},
+    {"\033OS", extendedKey(scan::kF1 + 3)},
+    {"\033[11~", extendedKey(scan::kF1)},
+    {"\033[12~", extendedKey(scan::kF1 + 1)},
+    {"\033[13~", extendedKey(scan::kF1 + 2)},
+    {"\033[14~", extendedKey(scan::kF1 + 3)},
+    {"\033[15~", extendedKey(scan::kF1 + 4)},
+    {"\033[17~", extendedKey(scan::kF1 + 5)},
+    {"\033[18~", extendedKey(scan::kF1 + 6)},
+    {"\033[19~", extendedKey(scan::kF1 + 7)},
+    {"\033[20~", extendedKey(scan::kF1 + 8)},
+    {"\033[21~", extendedKey(scan::kF10)},
+    {"\033[23~", extendedKey(scan::kF11)},
+    {"\033[24~", extendedKey(scan::kF12)},
+};
 
 std::string sizeNotice(int columns, int rows) {
-    return "orbctl needs a terminal of at least 80x25 - now " + std::to_string(columns) + "x" +
-           std::to_string(rows);
+    return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           ": resize the window to at least 80x25, or press Ctrl+C to quit";
 }
 
 }  // namespace
@@ -196,7 +251,7 @@ struct NcursesTerminal::State {
 
     void setUp();
     void installHandlers();
-    std::map<std::uint32_t, std::uint8_t> learnExtraKeys();
+    KeySequences learnKeySequences();
     short pairFor(int foreground, int background);
     void toCell(const Cell& cell, cchar_t* out);
     void setCursorVisibility(int visibility);
@@ -205,7 +260,7 @@ struct NcursesTerminal::State {
     void resized();
     void takeSignals();
     void drainInput();
-    void push(const DecodedKeys& decoded);
+    void push(DecodedKeys decoded);
 };
 
 NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {}
@@ -255,9 +310,17 @@ void NcursesTerminal::State::setUp() {
     }
     screen = newterm(termName, file, file);
     if (screen == nullptr) {
-        throw std::runtime_error(std::string("unknown terminal type \"") + termName + "\"");
+        throw std::runtime_error(std::string("unknown terminal type TERM=") + termName +
+                                 ": set TERM to the type of this terminal (such as xterm)");
     }
     set_term(screen);
+    // The screen is drawn cell by cell at given positions: a terminal that cannot move its
+    // cursor would show a blank screen that keeps running.
+    if (capability("cup") == nullptr) {
+        throw std::runtime_error(std::string("the terminal type TERM=") + termName +
+                                 " cannot address the cursor: run in a terminal such as xterm " +
+                                 "and set TERM to its type");
+    }
     raw();  // Ctrl+C is a key, not an interrupt
     noecho();
     nonl();
@@ -265,12 +328,11 @@ void NcursesTerminal::State::setUp() {
     nodelay(stdscr, TRUE);
     // Without this an update stops half way when a key is waiting.
     typeahead(-1);
-    set_escdelay(25);
     if (has_colors() && start_color() == OK) {
         colours = true;
         sixteenColours = COLORS >= 16;
     }
-    decoder = KeyDecoder(learnExtraKeys());
+    decoder = KeyDecoder(learnKeySequences(), escapeTimeoutFrom(std::getenv("ESCDELAY")));
 
     appendRestoreText(capability("sgr0"));
     appendRestoreText(capability("cnorm"));
@@ -281,37 +343,54 @@ void NcursesTerminal::State::setUp() {
 }
 
 void NcursesTerminal::State::installHandlers() {
-    auto install = [this](int signal, void (*handler)(int), int flags) {
+    auto install = [this](int signal, const struct sigaction& action) {
+        struct sigaction old {};
+        // The C library keeps a few real-time signals for itself and refuses them.
+        if (sigaction(signal, &action, &old) == 0) oldActions.emplace_back(signal, old);
+    };
+    auto handled = [](void (*handler)(int)) {
         struct sigaction action {};
         action.sa_handler = handler;
-        action.sa_flags = flags;
+        action.sa_flags = SA_RESTART;
         sigemptyset(&action.sa_mask);
-        struct sigaction old {};
-        sigaction(signal, &action, &old);
-        oldActions.emplace_back(signal, old);
+        return action;
     };
-    for (int signal : kTermSignals) install(signal, onTermination, SA_RESTART);
-    install(SIGWINCH, onResize, SA_RESTART);
-    for (int signal : kFatalSignals) install(signal, onFatal, 0);
-}
-
-std::map<std::uint32_t, std::uint8_t> NcursesTerminal::State::learnExtraKeys() {
-    std::map<std::uint32_t, std::uint8_t> codes;
-    int nextPrivate = kFirstPrivateKeyCode;
-    for (const ExtraKey& key : kExtraKeys) {
-        const char* sequence = key.terminfoName ? capability(key.terminfoName) : nullptr;
-        for (const char* text : {sequence, key.sequence}) {
-            if (text == nullptr) continue;
-            int code = key_defined(text);
-            if (code < 0) continue;  // a prefix of another key: leave it alone
-            if (code == 0) {
-                code = nextPrivate++;
-                if (define_key(text, code) != OK) continue;
-            }
-            codes.emplace(code, key.scanCode);
+    struct sigaction fault {};
+    fault.sa_sigaction = onFault;
+    fault.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&fault.sa_mask);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        switch (signalRole(signal)) {
+            case SignalRole::Terminate:
+                install(signal, handled(onTermination));
+                break;
+            case SignalRole::Fault:
+                install(signal, fault);
+                break;
+            case SignalRole::Ignore:
+                install(signal, handled(SIG_IGN));
+                break;
+            case SignalRole::Keep:
+                break;
         }
     }
-    return codes;
+    install(SIGWINCH, handled(onResize));
+}
+
+KeySequences NcursesTerminal::State::learnKeySequences() {
+    KeySequences sequences;
+    // The description's own sequences come first: where both name one sequence, it wins.
+    for (const NamedKey& named : kNamedKeys) {
+        const char* text = capability(named.terminfoName);
+        // Single bytes (a Backspace of ^H) are keys of their own already.
+        if (text != nullptr && text[0] == '\033' && text[1] != '\0') {
+            sequences.emplace(text, named.key);
+        }
+    }
+    for (const KnownSequence& known : kKnownSequences) {
+        sequences.emplace(known.sequence, known.key);
+    }
+    return sequences;
 }
 
 short NcursesTerminal::State::pairFor(int foreground, int background) {
@@ -353,8 +432,9 @@ void NcursesTerminal::State::setCursorVisibility(int visibility) {
 void NcursesTerminal::State::drawNotice(int columns, int rows) {
     werase(stdscr);
     std::string notice = sizeNotice(columns, rows);
-    // Shortened to the first row, so a tiny terminal still shows its start.
-    waddnstr(stdscr, notice.c_str(), std::min<int>(static_cast<int>(notice.size()), columns));
+    // Wrapped over the rows there are, short of the last cell (writing there would scroll).
+    int room = std::max(columns * rows - 1, 0);
+    waddnstr(stdscr, notice.c_str(), std::min<int>(static_cast<int>(notice.size()), room));
     leaveok(stdscr, TRUE);
     setCursorVisibility(0);
     wnoutrefresh(stdscr);
@@ -429,25 +509,30 @@ void NcursesTerminal::State::takeSignals() {
     }
 }
 
-void NcursesTerminal::State::push(const DecodedKeys& decoded) {
+void NcursesTerminal::State::push(DecodedKeys decoded) {
+    if (tooSmall) {
+        // While the screen shows only the size notice, keys typed blind are refused; Ctrl+C
+        // still ends the program, as the notice says.
+        auto blind = std::erase_if(decoded.keys, [](const KeyEvent& key) { return key.ch != 3; });
+        if (blind != 0) decoded.refused = true;
+    }
     keys.insert(keys.end(), decoded.keys.begin(), decoded.keys.end());
     if (decoded.refused) ::beep();
 }
 
 void NcursesTerminal::State::drainInput() {
-    wint_t value = 0;
-    for (;;) {
-        int result = wget_wch(stdscr, &value);
-        if (result == ERR) return;
-        bool functionKey = result == KEY_CODE_YES;
-        // Our own resize handler has redrawn already; curses only echoes it.
-        if (functionKey && value == KEY_RESIZE) continue;
-        if (tooSmall) {
-            // Keys typed blind, while the screen shows only the size notice, are refused.
-            ::beep();
-            continue;
+    // Only the bytes already there, so the read never blocks.
+    int available = 0;
+    while (ioctl(ttyFd, FIONREAD, &available) == 0 && available > 0) {
+        unsigned char buffer[256];
+        ssize_t got =
+            read(ttyFd, buffer,
+                 std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(available)));
+        if (got <= 0) return;
+        const std::int64_t now = nowMs();
+        for (ssize_t i = 0; i < got; ++i) {
+            push(decoder.feed(buffer[i], now));
         }
-        push(decoder.feed(KeyInput{functionKey, static_cast<std::uint32_t>(value)}, nowMs()));
     }
 }
 
@@ -498,7 +583,7 @@ std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
 void NcursesTerminal::discardTypedKeys() {
     State& s = *state_;
     if (s.restored) return;
-    flushinp();
+    tcflush(s.ttyFd, TCIFLUSH);
     s.decoder.reset();
     s.keys.clear();
 }

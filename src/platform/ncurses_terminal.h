@@ -10,11 +10,13 @@ namespace orbctl {
 // The controlling terminal (/dev/tty) through ncurses: presents the cell model in the
 // top-left 80x25 with the PC colours and character set, decodes keys into PC key events,
 // shows a notice while the terminal is smaller than 80x25, and redraws on resize.
-// SIGTERM and SIGHUP make readKey throw TerminationRequest; every way out restores the
+// Every signal whose default ends the process (SIGTERM, SIGHUP, SIGINT, SIGQUIT ...) makes
+// readKey throw TerminationRequest; SIGXFSZ is ignored; every way out restores the
 // terminal.
 class NcursesTerminal : public Terminal {
   public:
-    // Takes over the controlling terminal. Throws std::runtime_error when there is none.
+    // Takes over the controlling terminal. Throws std::runtime_error when there is none or
+    // its description cannot address the cursor (TERM=dumb, an unknown TERM).
     static std::unique_ptr<NcursesTerminal> open();
     ~NcursesTerminal() override;
 

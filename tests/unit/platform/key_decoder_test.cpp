@@ -5,99 +5,130 @@
 #include <string>
 #include <vector>
 
-#define NCURSES_NOMACROS 1
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-
 namespace orbctl {
 namespace {
 
-constexpr std::uint32_t kCtrlLeftCode = 0x2000;
+const KeyEvent kEsc = charKey(27);
 
-KeyInput ch(std::uint32_t value) {
-    return KeyInput{false, value};
-}
-KeyInput fn(int code) {
-    return KeyInput{true, static_cast<std::uint32_t>(code)};
+// A few sequences as a terminal description and the built-in list would give them.
+KeyDecoder decoder(int escapeTimeoutMs = KeyDecoder::kDefaultEscapeTimeoutMs) {
+    return KeyDecoder(
+        {
+            {"\033[A", extendedKey(scan::kUp)},
+            {"\033OA", extendedKey(scan::kUp)},
+            {"\033[D", extendedKey(scan::kLeft)},
+            {"\033OD", extendedKey(scan::kLeft)},
+            {"\033[H", extendedKey(scan::kHome)},
+            {"\033[1;5D", extendedKey(scan::kCtrlLeft)},
+            {"\033[15~", extendedKey(scan::kF1 + 4)},
+            {"\033[1;2P", extendedKey(84)},
+            {"\033OM", charKey(13)},
+        },
+        escapeTimeoutMs);
 }
 
-KeyDecoder decoder() {
-    return KeyDecoder({{kCtrlLeftCode, scan::kCtrlLeft}});
+struct Decoded {
+    std::vector<KeyEvent> keys;
+    bool refused = false;
+};
+
+// Feeds every byte at the same moment, then lets the escape timeout pass.
+Decoded decodeAll(const std::string& bytes) {
+    KeyDecoder d = decoder();
+    Decoded got;
+    auto take = [&](const DecodedKeys& out) {
+        got.keys.insert(got.keys.end(), out.keys.begin(), out.keys.end());
+        got.refused = got.refused || out.refused;
+    };
+    for (char byte : bytes) take(d.feed(static_cast<std::uint8_t>(byte), 1000));
+    take(d.expire(100000));
+    return got;
 }
 
-TEST(KeyDecoder, SingleReadsGiveTheirPcKey) {
+TEST(KeyDecoder, BytesGiveTheirPcKeys) {
     struct Case {
         const char* name;
-        KeyInput input;
-        KeyEvent expected;
+        std::string bytes;
+        std::vector<KeyEvent> expected;
     };
     const Case cases[] = {
-        {"letter", ch('a'), charKey('a')},
-        {"Enter as CR", ch(13), charKey(13)},
-        {"Enter as LF", ch(10), charKey(13)},
-        {"keypad Enter", fn(KEY_ENTER), charKey(13)},
-        {"Backspace as DEL", ch(127), charKey(8)},
-        {"Backspace as BS", ch(8), charKey(8)},
-        {"Backspace key code", fn(KEY_BACKSPACE), charKey(8)},
-        {"Ctrl+C", ch(3), charKey(3)},
-        {"Tab", ch(9), charKey(9)},
-        {"Up", fn(KEY_UP), extendedKey(scan::kUp)},
-        {"Down", fn(KEY_DOWN), extendedKey(scan::kDown)},
-        {"Left", fn(KEY_LEFT), extendedKey(scan::kLeft)},
-        {"Right", fn(KEY_RIGHT), extendedKey(scan::kRight)},
-        {"Home", fn(KEY_HOME), extendedKey(scan::kHome)},
-        {"End", fn(KEY_END), extendedKey(scan::kEnd)},
-        {"Page Up", fn(KEY_PPAGE), extendedKey(scan::kPageUp)},
-        {"Page Down", fn(KEY_NPAGE), extendedKey(scan::kPageDown)},
-        {"Insert", fn(KEY_IC), extendedKey(scan::kInsert)},
-        {"Delete", fn(KEY_DC), extendedKey(scan::kDelete)},
-        {"F1", fn(KEY_F(1)), extendedKey(59)},
-        {"F10", fn(KEY_F(10)), extendedKey(68)},
-        {"F11", fn(KEY_F(11)), extendedKey(scan::kF11)},
-        {"F12", fn(KEY_F(12)), extendedKey(scan::kF12)},
-        {"Shift+F1", fn(KEY_F(13)), extendedKey(84)},
-        {"terminal's Ctrl+Left", fn(kCtrlLeftCode), extendedKey(scan::kCtrlLeft)},
-        {"UTF-8 e acute", ch(0xE9), charKey(0x82)},
-        {"UTF-8 degree sign", ch(0xB0), charKey(0xF8)},
-        {"UTF-8 box corner", ch(0x2554), charKey(0xC9)},
+        {"letter", "a", {charKey('a')}},
+        {"Enter as CR", "\r", {charKey(13)}},
+        {"Enter as LF", "\n", {charKey(13)}},
+        {"keypad Enter", "\033OM", {charKey(13)}},
+        {"Backspace as DEL", "\x7f", {charKey(8)}},
+        {"Backspace as BS", "\b", {charKey(8)}},
+        {"Ctrl+C", "\x03", {charKey(3)}},
+        {"Tab", "\t", {charKey(9)}},
+        {"Up, normal cursor keys", "\033[A", {extendedKey(scan::kUp)}},
+        {"Up, application cursor keys", "\033OA", {extendedKey(scan::kUp)}},
+        {"Left then a letter", "\033[Dx", {extendedKey(scan::kLeft), charKey('x')}},
+        {"Home", "\033[H", {extendedKey(scan::kHome)}},
+        {"Ctrl+Left", "\033[1;5D", {extendedKey(scan::kCtrlLeft)}},
+        {"F5", "\033[15~", {extendedKey(63)}},
+        {"Shift+F1", "\033[1;2P", {extendedKey(84)}},
+        {"two keys in one read",
+         "\033[A\033[D",
+         {extendedKey(scan::kUp), extendedKey(scan::kLeft)}},
+        {"unknown CSI sequence gives nothing", "\033[99~a", {charKey('a')}},
+        {"unknown SS3 sequence gives nothing", "\033Oxa", {charKey('a')}},
+        {"UTF-8 e acute", "\xC3\xA9", {charKey(0x82)}},
+        {"UTF-8 degree sign", "\xC2\xB0", {charKey(0xF8)}},
+        {"UTF-8 box corner", "\xE2\x95\x94", {charKey(0xC9)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KeyDecoder d = decoder();
-        DecodedKeys out = d.feed(c.input, 1000);
-        EXPECT_EQ(out.keys, std::vector<KeyEvent>{c.expected});
-        EXPECT_FALSE(out.refused);
+        Decoded got = decodeAll(c.bytes);
+        EXPECT_EQ(got.keys, c.expected);
+        EXPECT_FALSE(got.refused);
     }
 }
 
-TEST(KeyDecoder, CharactersOutsideThePcSetAndUnknownCodesGiveNothing) {
+// A refused character beeps; the bytes that came with it still count as keys.
+TEST(KeyDecoder, RefusedBytesBeepAndSwallowNothingElse) {
     struct Case {
         const char* name;
-        KeyInput input;
-        bool refused;
+        std::string bytes;
+        std::vector<KeyEvent> expected;
     };
     const Case cases[] = {
-        {"euro sign", ch(0x20AC), true},
-        {"o with stroke", ch(0xF8), true},
-        {"emoji", ch(0x1F600), true},
-        {"C1 control", ch(0x85), true},
-        {"resize", fn(KEY_RESIZE), false},
-        {"mouse", fn(KEY_MOUSE), false},
-        {"unknown extended name", fn(0x2001), false},
+        {"euro sign: valid UTF-8, no PC character", "\xE2\x82\xAC", {}},
+        {"o with stroke", "\xC3\xB8", {}},
+        {"emoji", "\xF0\x9F\x98\x80", {}},
+        {"C1 control", "\xC2\x85", {}},
+        {"lead byte, then a letter",
+         "\xC3"
+         "A",
+         {charKey('A')}},
+        {"two of three bytes, then a letter",
+         "\xE2\x95"
+         "B",
+         {charKey('B')}},
+        {"stray continuation byte", "\x80x", {charKey('x')}},
+        {"byte UTF-8 never uses",
+         "\xFF"
+         "a",
+         {charKey('a')}},
+        {"overlong slash", "\xC0\xAFz", {charKey('z')}},
+        {"overlong three-byte form", "\xE0\x80\x80z", {charKey('z')}},
+        {"surrogate", "\xED\xA0\x80z", {charKey('z')}},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80z", {charKey('z')}},
+        {"lead byte, then a cursor key", "\xC3\033[D", {extendedKey(scan::kLeft)}},
+        {"lead byte, then Enter", "\xC3\r", {charKey(13)}},
+        {"character cut short at the end", "a\xE2\x95", {charKey('a')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KeyDecoder d = decoder();
-        DecodedKeys out = d.feed(c.input, 1000);
-        EXPECT_TRUE(out.keys.empty());
-        EXPECT_EQ(out.refused, c.refused);
+        Decoded got = decodeAll(c.bytes);
+        EXPECT_EQ(got.keys, c.expected);
+        EXPECT_TRUE(got.refused);
     }
 }
 
-// Escape prefixes: each case feeds reads at given times, then lets time pass to `endMs`.
-TEST(KeyDecoder, EscapeIsAltPrefixOnlyWithinTheWindow) {
+// Escape timing: each case feeds bytes at given times, then lets time pass to `endMs`.
+TEST(KeyDecoder, EscapeWaitsForTheRestOfASequenceUpToTheTimeout) {
     struct Read {
-        KeyInput input;
+        char byte;
         std::int64_t atMs;
     };
     struct Case {
@@ -106,27 +137,39 @@ TEST(KeyDecoder, EscapeIsAltPrefixOnlyWithinTheWindow) {
         std::int64_t endMs;
         std::vector<KeyEvent> expected;
     };
-    const KeyEvent esc = charKey(27);
     const Case cases[] = {
-        {"Alt+x", {{ch(27), 0}, {ch('x'), 1}}, 1000, {extendedKey(45)}},
-        {"Alt+Q upper case", {{ch(27), 0}, {ch('Q'), 49}}, 1000, {extendedKey(16)}},
-        {"letter after the window", {{ch(27), 0}, {ch('x'), 50}}, 1000, {esc, charKey('x')}},
-        {"lone Escape once the window passed", {{ch(27), 0}}, 50, {esc}},
-        {"lone Escape still waiting", {{ch(27), 0}}, 49, {}},
-        {"Escape then digit", {{ch(27), 0}, {ch('1'), 1}}, 1000, {esc, charKey('1')}},
-        {"Escape then arrow", {{ch(27), 0}, {fn(KEY_UP), 1}}, 1000, {esc, extendedKey(72)}},
-        {"two Escapes", {{ch(27), 0}, {ch(27), 10}}, 1000, {esc, esc}},
-        {"Escape, Escape, letter",
-         {{ch(27), 0}, {ch(27), 1}, {ch('a'), 2}},
+        {"cursor key split 40 ms apart", {{27, 0}, {'[', 40}, {'D', 80}}, 1000, {extendedKey(75)}},
+        {"Escape, then the rest 149 ms later",
+         {{27, 0}, {'[', 149}, {'D', 150}},
          1000,
-         {esc, extendedKey(30)}},
+         {extendedKey(75)}},
+        {"slow bytes: the timeout runs from the last one",
+         {{27, 0}, {'[', 100}, {'1', 200}, {';', 300}, {'5', 400}, {'D', 500}},
+         1000,
+         {extendedKey(scan::kCtrlLeft)}},
+        {"the rest after the timeout",
+         {{27, 0}, {'[', 150}, {'D', 160}},
+         1000,
+         {kEsc, charKey('['), charKey('D')}},
+        {"half a sequence, then a pause", {{27, 0}, {'[', 10}}, 1000, {kEsc, charKey('[')}},
+        {"Alt+x", {{27, 0}, {'x', 1}}, 1000, {extendedKey(45)}},
+        {"Alt+Q upper case", {{27, 0}, {'Q', 149}}, 1000, {extendedKey(16)}},
+        {"Alt+O waits for a possible SS3 sequence", {{27, 0}, {'O', 1}}, 1000, {extendedKey(24)}},
+        {"SS3 cursor key", {{27, 0}, {'O', 1}, {'A', 2}}, 1000, {extendedKey(72)}},
+        {"letter after the timeout", {{27, 0}, {'x', 150}}, 1000, {kEsc, charKey('x')}},
+        {"lone Escape once the timeout passed", {{27, 0}}, 150, {kEsc}},
+        {"lone Escape still waiting", {{27, 0}}, 149, {}},
+        {"Escape then digit", {{27, 0}, {'1', 1}}, 1000, {kEsc, charKey('1')}},
+        {"two Escapes", {{27, 0}, {27, 10}}, 1000, {kEsc, kEsc}},
+        {"Escape, Escape, letter", {{27, 0}, {27, 1}, {'a', 2}}, 1000, {kEsc, extendedKey(30)}},
+        {"Escape then Ctrl+C", {{27, 0}, {3, 1}}, 1000, {kEsc, charKey(3)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyDecoder d = decoder();
         std::vector<KeyEvent> got;
         for (const Read& read : c.reads) {
-            DecodedKeys out = d.feed(read.input, read.atMs);
+            DecodedKeys out = d.feed(static_cast<std::uint8_t>(read.byte), read.atMs);
             got.insert(got.end(), out.keys.begin(), out.keys.end());
         }
         DecodedKeys out = d.expire(c.endMs);
@@ -135,14 +178,40 @@ TEST(KeyDecoder, EscapeIsAltPrefixOnlyWithinTheWindow) {
     }
 }
 
-TEST(KeyDecoder, DeadlineTellsWhenAWaitingEscapeBecomesTheEscapeKey) {
+TEST(KeyDecoder, AShorterTimeoutSplitsASlowSequence) {
+    KeyDecoder d = decoder(25);
+    EXPECT_TRUE(d.feed(27, 0).keys.empty());
+    EXPECT_EQ(d.feed('[', 30).keys, (std::vector<KeyEvent>{kEsc, charKey('[')}));
+    EXPECT_EQ(d.feed('D', 31).keys, std::vector<KeyEvent>{charKey('D')});
+}
+
+TEST(KeyDecoder, DeadlineTellsWhenWaitingBytesAreDecodedAlone) {
     KeyDecoder d = decoder();
     EXPECT_EQ(d.deadline(), std::nullopt);
-    d.feed(ch(27), 100);
-    EXPECT_EQ(d.deadline(), std::optional<std::int64_t>(100 + KeyDecoder::kAltWindowMs));
+    d.feed(27, 100);
+    EXPECT_EQ(d.deadline(), std::optional<std::int64_t>(250));
+    d.feed('[', 200);
+    EXPECT_EQ(d.deadline(), std::optional<std::int64_t>(350)) << "from the last byte";
     d.reset();
     EXPECT_EQ(d.deadline(), std::nullopt);
     EXPECT_TRUE(d.expire(1000).keys.empty());
+    d.feed(0xC3, 2000);
+    EXPECT_EQ(d.deadline(), std::optional<std::int64_t>(2150)) << "half a character waits too";
+}
+
+TEST(KeyDecoder, EscapeTimeoutFromEscdelay) {
+    struct Case {
+        const char* value;
+        int expected;
+    };
+    const Case cases[] = {
+        {nullptr, 150}, {"", 150},   {"25", 25},     {"1000", 1000}, {"10000", 10000},
+        {"0", 150},     {"-5", 150}, {"10001", 150}, {"abc", 150},   {"12ms", 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        EXPECT_EQ(escapeTimeoutFrom(c.value), c.expected);
+    }
 }
 
 }  // namespace
