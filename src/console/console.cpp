@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include "console/number_text.h"
+#include "console/run_error.h"
 
 namespace orbctl {
 namespace {
@@ -53,7 +54,8 @@ std::optional<KeyEvent> Console::nextKey(int timeoutMs) {
 
 std::string Console::pollKey() {
     std::optional<KeyEvent> key = nextKey(kPollWaitMs);
-    if (!key || key->ctrlBreak) return "";
+    if (!key) return "";
+    if (isOperatorBreak(*key)) throw OperatorBreak{};
     if (key->isExtended()) return std::string{'\0', static_cast<char>(key->scanCode)};
     return std::string(1, static_cast<char>(key->ch));
 }
@@ -61,7 +63,8 @@ std::string Console::pollKey() {
 std::string Console::waitKey() {
     std::optional<KeyEvent> key;
     while (!key) key = nextKey(-1);
-    if (key->ctrlBreak || key->isExtended()) return std::string(1, '\0');
+    if (isOperatorBreak(*key)) throw OperatorBreak{};
+    if (key->isExtended()) return std::string(1, '\0');
     return std::string(1, static_cast<char>(key->ch));
 }
 

@@ -45,9 +45,11 @@ class Console {
     void printNumber(float value);
 
     // Never waits long: "" when no key is waiting, one character for an ordinary key,
-    // character 0 and the scan code for an extended key. Ctrl+Break gives "".
+    // character 0 and the scan code for an extended key. Throws OperatorBreak on Ctrl+C or
+    // Ctrl+Break, so every screen can be left the way a line input is.
     std::string pollKey();
-    // Waits for a key: one character; an extended key (and Ctrl+Break) gives character 0.
+    // Waits for a key: one character; an extended key gives character 0. Throws
+    // OperatorBreak on Ctrl+C or Ctrl+Break.
     std::string waitKey();
 
     // Reads one edited line after the prompt and "? " and splits it into the targets;

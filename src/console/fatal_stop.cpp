@@ -26,7 +26,11 @@ void awaitKeyToReturn(Console& console) {
     screen.printRaw("Hit any key to return to system");
     console.pause(kPromptSettleMs);
     console.terminal().discardTypedKeys();
-    console.waitKey();
+    try {
+        console.waitKey();
+    } catch (const OperatorBreak&) {
+        // Ctrl+C is a key like any other here: the program is ending already.
+    }
     screen.lineBreak();
     console.present(true);
 }

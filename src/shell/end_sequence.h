@@ -20,7 +20,8 @@ struct RunOutcome {
 // Runs the program and its end sequence: the normal quit (status 0), the fatal stop
 // (report, status 1), the operator break ("*Break*", status 0) or a termination signal.
 // Whenever the program ends other than by its normal quit with the port open, CAT off
-// goes out first. "Hit any key to return to system" is asked only when interactive.
+// goes out first. "Hit any key to return to system" is asked only when interactive. Any
+// other exception (memory running out included) takes the fatal stop's way; none leaves.
 RunOutcome runToEnd(Runtime& rt, bool interactive);
 
 }  // namespace orbctl

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/run_error.h"
 #include "support/test_rig.h"
 
 namespace orbctl {
@@ -18,10 +19,8 @@ TEST(ConsoleKeysTest, PollKeyAndWaitKeyResults) {
     };
     const Case cases[] = {
         {"letter", charKey('m'), "m", "m"},
-        {"Ctrl+C", charKey(3), "\x03", "\x03"},
         {"Home", extendedKey(scan::kHome), std::string("\0G", 2), std::string(1, '\0')},
         {"F1", extendedKey(scan::kF1), std::string("\0;", 2), std::string(1, '\0')},
-        {"Ctrl+Break", KeyEvent{0, 0, true}, "", std::string(1, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,6 +32,17 @@ TEST(ConsoleKeysTest, PollKeyAndWaitKeyResults) {
         EXPECT_EQ(rig.console.pollKey(), "n") << "one event per call";
         EXPECT_EQ(rig.console.waitKey(), c.waited);
         EXPECT_EQ(rig.console.pollKey(), "") << "an extended key's scan code is dropped";
+    }
+}
+
+TEST(ConsoleKeysTest, CtrlCAndCtrlBreakAtAnyKeyWaitAreTheOperatorBreak) {
+    for (KeyEvent stop : {charKey(3), KeyEvent{0, 0, true}}) {
+        SCOPED_TRACE(stop.ctrlBreak ? "Ctrl+Break" : "Ctrl+C");
+        TestRig rig;
+        rig.terminal.press(stop);
+        rig.terminal.press(stop);
+        EXPECT_THROW(rig.console.pollKey(), OperatorBreak);
+        EXPECT_THROW(rig.console.waitKey(), OperatorBreak);
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "console/run_error.h"
 #include "shell/end_sequence.h"
 #include "support/test_rig.h"
@@ -160,6 +164,87 @@ TEST(EndSequenceTest, OperatorBreakAtTheClosingScreen) {
     EXPECT_EQ(rig.row(25), "");
     // The break leaves the transceiver unlocked all the same.
     EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOff);
+}
+
+// Ctrl+C (or Ctrl+Break) at any key wait ends the program as the break at a line input
+// does: "*Break*", CAT off where the port is open, exit status 0.
+TEST(EndSequenceTest, OperatorBreakAtEveryKeyWait) {
+    struct Case {
+        const char* where;
+        const char* keys;
+        bool portOpen;
+    };
+    const Case cases[] = {
+        {"port prompt", "", false},          {"main menu", "1", true},
+        {"manual panel", "1m", true},        {"frequency entry", "1me14", true},
+        {"satellite functions", "1s", true}, {"automatic scan", "1sa", true},
+    };
+    for (const Case& c : cases) {
+        for (bool ctrlBreak : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.where << (ctrlBreak ? ", Ctrl+Break" : ", Ctrl+C"));
+            TestRig rig;
+            rig.terminal.type(c.keys);
+            rig.terminal.press(ctrlBreak ? KeyEvent{0, 0, true} : charKey(3));
+            RunOutcome outcome = runToEnd(rig.rt, false);
+            EXPECT_EQ(outcome.exitStatus, 0);
+            EXPECT_EQ(outcome.signal, 0);
+            EXPECT_TRUE(outcome.report.empty());
+            EXPECT_FALSE(rig.serial.isOpen());
+            const std::string hex = rig.serial.takeHex();
+            if (c.portOpen) {
+                ASSERT_GE(hex.size(), std::string(kCatOff).size());
+                EXPECT_EQ(hex.substr(hex.size() - std::string(kCatOff).size()), kCatOff);
+            } else {
+                EXPECT_EQ(hex, "");
+            }
+            const std::string row = rig.row(rig.screen().cursorRow());
+            EXPECT_NE(row.find("*Break*"), std::string::npos) << row;
+        }
+    }
+}
+
+TEST(EndSequenceTest, CtrlCAnswersTheKeyPromptAfterABreak) {
+    TestRig rig;
+    bool answered = false;
+    // The prompt discards what was typed before it: the second Ctrl+C comes after.
+    rig.terminal.beforeRead = [&] {
+        if (rig.row(14) == "Hit any key to return to system" && !answered) {
+            answered = true;
+            rig.terminal.press(charKey(3));
+        }
+    };
+    RunOutcome outcome = runScript(rig, "\x03", true);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(rig.row(13), " WHICH COM: PORT ? ( 1 or 2 )*Break*");
+}
+
+TEST(EndSequenceTest, AnyOtherExceptionTakesTheFatalStopWithCatOff) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "Out of string space in module ORBCTLC "},
+        {"system error", [] { throw std::runtime_error("poll failed"); },
+         "Device I/O error in module ORBCTLC "},
+        {"anything else", [] { throw 42; }, "Device I/O error in module ORBCTLC "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRig rig;
+        rig.terminal.type("1");
+        rig.terminal.beforeRead = [&] {
+            if (rig.terminal.keys.empty()) c.fail();
+        };
+        RunOutcome outcome = runToEnd(rig.rt, false);
+        EXPECT_EQ(outcome.exitStatus, 1);
+        EXPECT_EQ(outcome.report.rfind(c.report, 0), 0u) << outcome.report;
+        EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOff);
+        EXPECT_FALSE(rig.serial.isOpen());
+    }
 }
 
 TEST(EndSequenceTest, TerminationSendsCatOff) {
