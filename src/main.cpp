@@ -30,6 +30,7 @@ int main() {
     std::unique_ptr<TermiosSerialDevice> serial;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
+        requireDataDrive(settings, edition.dataDrive);
         serial = std::make_unique<TermiosSerialDevice>(settings);
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());

@@ -1,7 +1,12 @@
 #include "platform/settings.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <charconv>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace orbctl {
 namespace {
@@ -9,8 +14,49 @@ namespace {
 // The longest pause after a byte that still makes sense at 4800 baud.
 constexpr int kMaxByteGapMs = 1000;
 
+// The device number of /dev/tty, which always stands for the caller's own terminal.
+const dev_t kDevTty = makedev(5, 0);
+
+// The controlling terminal's device number, from field 7 of /proc/self/stat; 0 for none.
+dev_t controllingTerminal() {
+    std::ifstream in("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold blanks: the fields start after its ")".
+    auto close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, group = 0, session = 0;
+    unsigned long ttyNumber = 0;
+    if (!(fields >> state >> ppid >> group >> session >> ttyNumber)) return 0;
+    // Major number in bits 8-15, minor in bits 0-7 and 20-31.
+    unsigned int major = (ttyNumber >> 8) & 0xFFF;
+    unsigned int minor =
+        static_cast<unsigned int>((ttyNumber & 0xFF) | ((ttyNumber >> 12) & 0xFFF00));
+    return ttyNumber == 0 ? 0 : makedev(major, minor);
+}
+
+// Refuses a serial device that is the terminal the program runs in: opening it as a port
+// would take the screen's own line (and leave the user's shell without echo).
+void refuseOwnTerminal(const char* name, const std::string& device) {
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return;
+    dev_t own = controllingTerminal();
+    if (st.st_rdev == kDevTty || (own != 0 && st.st_rdev == own)) {
+        throw SettingsError(std::string(name) + "=" + device +
+                            ": this is the terminal the program runs in, not a serial port; "
+                            "set " +
+                            name + " to the transceiver's serial device");
+    }
+}
+
 std::filesystem::path directorySetting(const char* name, const char* value) {
-    if (value == nullptr || *value == '\0') return std::filesystem::current_path();
+    if (value == nullptr || *value == '\0') {
+        // Empty when the working directory has been deleted: requireDataDrive says so.
+        std::error_code error;
+        std::filesystem::path current = std::filesystem::current_path(error);
+        return error ? std::filesystem::path() : current;
+    }
     std::filesystem::path path(value);
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) {
@@ -31,6 +77,8 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     Settings settings;
     settings.com1Device = deviceSetting("ORBCTL_COM1", lookup("ORBCTL_COM1"), "/dev/ttyS0");
     settings.com2Device = deviceSetting("ORBCTL_COM2", lookup("ORBCTL_COM2"), "/dev/ttyS1");
+    refuseOwnTerminal("ORBCTL_COM1", settings.com1Device);
+    refuseOwnTerminal("ORBCTL_COM2", settings.com2Device);
     settings.driveA = directorySetting("ORBCTL_DRIVE_A", lookup("ORBCTL_DRIVE_A"));
     settings.driveC = directorySetting("ORBCTL_DRIVE_C", lookup("ORBCTL_DRIVE_C"));
     if (const char* gap = lookup("ORBCTL_BYTE_GAP_MS"); gap != nullptr && *gap != '\0') {
@@ -49,6 +97,15 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
         settings.trace = std::filesystem::path(trace);
     }
     return settings;
+}
+
+void requireDataDrive(const Settings& settings, char driveLetter) {
+    const bool floppy = driveLetter == 'A' || driveLetter == 'a';
+    if (!(floppy ? settings.driveA : settings.driveC).empty()) return;
+    const std::string name = floppy ? "ORBCTL_DRIVE_A" : "ORBCTL_DRIVE_C";
+    throw SettingsError(name + " is not set and the current directory no longer exists: set " +
+                        name + " to the directory that holds the data file, or start the " +
+                        "program from an existing directory");
 }
 
 }  // namespace orbctl

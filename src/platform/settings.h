@@ -10,10 +10,12 @@ namespace orbctl {
 
 // What a user sets in the environment; read once at start.
 struct Settings {
-    std::string com1Device = "/dev/ttyS0";       // ORBCTL_COM1
-    std::string com2Device = "/dev/ttyS1";       // ORBCTL_COM2
-    std::filesystem::path driveA;                // ORBCTL_DRIVE_A (default: current directory)
-    std::filesystem::path driveC;                // ORBCTL_DRIVE_C (default: current directory)
+    std::string com1Device = "/dev/ttyS0";  // ORBCTL_COM1
+    std::string com2Device = "/dev/ttyS1";  // ORBCTL_COM2
+    // ORBCTL_DRIVE_A and ORBCTL_DRIVE_C; by default the current directory, or empty when
+    // that has been deleted.
+    std::filesystem::path driveA;
+    std::filesystem::path driveC;
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
 };
@@ -25,7 +27,12 @@ class SettingsError : public std::runtime_error {
 };
 
 // Reads the settings through a lookup (getenv in the program, a table in tests).
-// Raises SettingsError for an invalid value.
+// Raises SettingsError for an invalid value, and for a COM device that is the program's
+// own terminal.
 Settings readSettings(const std::function<const char*(const char*)>& lookup);
+
+// Raises SettingsError naming the drive's variable when the data drive of the edition
+// ('A' or 'C') has no directory: it was left to the current directory, which is gone.
+void requireDataDrive(const Settings& settings, char driveLetter);
 
 }  // namespace orbctl

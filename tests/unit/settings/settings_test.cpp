@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -63,6 +64,52 @@ TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
             EXPECT_NE(std::string(error.what()).find(c.name), std::string::npos);
         }
     }
+}
+
+TEST(SettingsTest, AComDeviceThatIsTheProgramsOwnTerminalIsRefused) {
+    for (const char* name : {"ORBCTL_COM1", "ORBCTL_COM2"}) {
+        SCOPED_TRACE(name);
+        try {
+            readFrom({{name, "/dev/tty"}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string(name) + "=/dev/tty"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Started from a directory that has since been deleted, the default drives have no
+// directory: the edition's own drive is a settings error naming its variable.
+TEST(SettingsTest, DeletedWorkingDirectoryNamesTheDriveSetting) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    const std::filesystem::path gone =
+        std::filesystem::temp_directory_path() / ("orbctl-gone-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(gone);
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+
+    Settings defaults = readFrom({});
+    Settings driveCSet = readFrom({{"ORBCTL_DRIVE_C", "/tmp"}});
+    std::filesystem::current_path(home);
+
+    EXPECT_TRUE(defaults.driveA.empty());
+    EXPECT_TRUE(defaults.driveC.empty());
+    struct Case {
+        char drive;
+        const char* variable;
+    };
+    for (Case c : {Case{'A', "ORBCTL_DRIVE_A"}, Case{'C', "ORBCTL_DRIVE_C"}}) {
+        SCOPED_TRACE(c.variable);
+        try {
+            requireDataDrive(defaults, c.drive);
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.variable, 0), 0u) << error.what();
+        }
+    }
+    EXPECT_NO_THROW(requireDataDrive(driveCSet, 'C'));
+    EXPECT_THROW(requireDataDrive(driveCSet, 'A'), SettingsError);
 }
 
 TEST(EditionTest, NamesOfTheDataFile) {
