@@ -1,6 +1,7 @@
 #include "platform/port_trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,12 +15,26 @@
 namespace orbctl {
 namespace {
 
+[[noreturn]] void notRegular(const std::filesystem::path& file) {
+    throw SettingsError("ORBCTL_TRACE=" + file.string() +
+                        ": not a regular file; give the path of a file to append to");
+}
+
 int openForAppend(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) notRegular(file);
+    // Without blocking: a FIFO put there meanwhile would hold the start for ever.
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                    0644);
     if (fd < 0) {
         throw SettingsError("ORBCTL_TRACE=" + file.string() +
                             ": cannot open the trace file for appending: " + std::strerror(errno));
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        notRegular(file);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -13,7 +13,8 @@ namespace orbctl {
 class PortTrace {
   public:
     // Opens the file for appending (created if missing); no file leaves the trace off.
-    // Raises SettingsError naming the path and the system's reason when it cannot be opened.
+    // Raises SettingsError naming the path and the system's reason when it cannot be opened,
+    // and for anything but a regular file (a FIFO, a device), which is never waited for.
     explicit PortTrace(const std::optional<std::filesystem::path>& file);
     ~PortTrace();
     PortTrace(const PortTrace&) = delete;

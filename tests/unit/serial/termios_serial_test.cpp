@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "console/run_error.h"
+#include "platform/port_trace.h"
 
 namespace orbctl {
 namespace {
@@ -244,6 +246,38 @@ TEST_F(TraceTest, UnopenableTraceFileIsASettingsError) {
     } catch (const SettingsError& error) {
         EXPECT_NE(std::string(error.what()).find("ORBCTL_TRACE="), std::string::npos);
         EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos);
+    }
+}
+
+// Anything but a regular file is refused at once: a FIFO, with a reader or without, would
+// otherwise block the start (or every frame) for ever.
+TEST_F(TraceTest, OnlyARegularFileIsATrace) {
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path fifo = dir / "trace.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        bool withReader;
+    };
+    const Case cases[] = {
+        {"FIFO without a reader", fifo, false},
+        {"FIFO with a reader", fifo, true},
+        {"character device", "/dev/null", false},
+        {"directory", dir, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reader = c.withReader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        try {
+            PortTrace trace{c.path};
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_NE(std::string(error.what()).find("ORBCTL_TRACE=" + c.path.string()),
+                      std::string::npos);
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos);
+        }
+        if (reader >= 0) ::close(reader);
     }
 }
 
