@@ -15,6 +15,7 @@
 
 #include "console/number_text.h"
 #include "console/run_error.h"
+#include "console/stale_temporaries.h"
 
 namespace orbctl {
 namespace {
@@ -344,8 +345,8 @@ void RecordFiles::openForWrite(std::string_view fileName, int channel) {
             }
         }
         ch.target = target;
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        removeStaleTemporaries(target);
+        std::string pattern = temporaryPattern(target);
         std::vector<char> templ(pattern.begin(), pattern.end());
         templ.push_back('\0');
         ch.fd = ::mkostemp(templ.data(), O_CLOEXEC);
