@@ -162,7 +162,10 @@ TEST_F(ProgramTest, SecondInstanceOnTheSamePortIsRefusedWhileTheFirstKeepsWorkin
 }
 
 TEST_F(ProgramTest, TerminationSignalSendsCatOffAndRestoresTheTerminal) {
-    for (int signo : {SIGTERM, SIGHUP}) {
+    // Every signal whose default ends the process, and a fault signal sent by another
+    // process, ends the same way.
+    for (int signo :
+         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGSEGV}) {
         SCOPED_TRACE(testing::Message() << "signal " << signo);
         SerialLine line;
         LaunchOptions o = options();
