@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "console/record_file.h"
 
 namespace orbctl {
 namespace {
@@ -64,6 +67,31 @@ TEST_F(StaleTemporariesTest, OnlyTemporariesOfDeadWritersGo) {
         EXPECT_EQ(exists(c.name), !c.removed);
     }
     EXPECT_TRUE(exists(directory));
+}
+
+// A drive whose letters all lead to the test's directory.
+class DirectoryDrive : public DataDrive {
+  public:
+    explicit DirectoryDrive(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+};
+
+TEST_F(StaleTemporariesTest, ASaveClearsWhatACrashedSaveLeftAndLeavesOnlyTheFile) {
+    const std::string stale = ".SATDATA.DAT." + std::to_string(deadPid()) + ".Qw3rTy";
+    touch(stale);
+    DirectoryDrive drive(dir);
+    RecordFiles files(drive);
+    files.openForWrite("C:SATDATA.DAT", 2);
+    files.writeRecord(2, {std::string("AO-91")});
+    files.closeFile(2);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"SATDATA.DAT"});
 }
 
 TEST_F(StaleTemporariesTest, AMissingDirectoryIsNoError) {
