@@ -43,7 +43,7 @@ std::string_view errorMessage(int number) {
     return "Unprintable error";
 }
 
-RunError::RunError(ErrorCode code, std::string detail, std::source_location where)
+RunError::RunError(ErrorCode code, std::string detail, SourceLocation where)
     : std::runtime_error(std::string(errorMessage(static_cast<int>(code)))),
       number_(static_cast<int>(code)),
       segment_(fileTag(where.file_name())),

@@ -8,6 +8,23 @@
 
 namespace orbctl {
 
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+// Clang before 15 with libstdc++ (the fuzzing build) has no std::source_location: the same
+// two facts from the compiler's builtins.
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* callerFile = __builtin_FILE(),
+                                            unsigned callerLine = __builtin_LINE()) noexcept {
+        return SourceLocation{callerFile, callerLine};
+    }
+    constexpr const char* file_name() const noexcept { return file; }
+    constexpr unsigned line() const noexcept { return lineNumber; }
+    const char* file;
+    unsigned lineNumber;
+};
+#endif
+
 // The run-time error numbers the system raises; each has a fixed message.
 enum class ErrorCode : int {
     IllegalFunctionCall = 5,
@@ -42,7 +59,7 @@ std::string_view errorMessage(int number);
 class RunError : public std::runtime_error {
   public:
     explicit RunError(ErrorCode code, std::string detail = {},
-                      std::source_location where = std::source_location::current());
+                      SourceLocation where = SourceLocation::current());
 
     int number() const { return number_; }
     std::uint16_t segment() const { return segment_; }
