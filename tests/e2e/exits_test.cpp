@@ -148,6 +148,29 @@ TEST_F(ProgramTest, DeletedWorkingDirectoryIsASettingsErrorNamingTheDrive) {
     EXPECT_NE(err.find("ORBCTL_DRIVE_C"), std::string::npos) << err;
 }
 
+// A file-size limit is a full disk to the program (not a SIGXFSZ death): the fatal report,
+// CAT off, and no temporary file left beside the data file.
+TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
+    TempDir dir;
+    LaunchOptions o = options();
+    o.program = shellScript(dir, "ulimit -f 0 && exec '" + std::string(ORBCTLC_PATH) + "'");
+    auto s = launch(o);
+    toMainMenu(*s);
+    s->type("S");
+    ASSERT_TRUE(s->waitForText("Hit any key to return to system")) << s->screenText();
+    EXPECT_NE(s->screenText().find("Disk full in module ORBCTLC "), std::string::npos)
+        << s->screenText();
+    s->type("k");
+    EXPECT_EQ(s->waitExit(), 1);
+    const std::string hex = com1.hex();
+    EXPECT_EQ(hex.substr(hex.size() - kCatOffHex.size()), kCatOffHex);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(names.empty()) << testing::PrintToString(names);
+}
+
 // A cursor key whose bytes a slow link spreads out is still the cursor key, not an Escape
 // that erases the reply.
 TEST_F(ProgramTest, CursorKeySplitFortyMillisecondsApartIsOneKey) {
