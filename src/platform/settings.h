@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -7,6 +8,14 @@
 #include <string>
 
 namespace orbctl {
+
+// Where the network control listener listens: a host name or address literal (IPv6
+// without its brackets) and a TCP port.
+struct ListenAddress {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+    bool operator==(const ListenAddress&) const = default;
+};
 
 // What a user sets in the environment; read once at start.
 struct Settings {
@@ -16,6 +25,7 @@ struct Settings {
     std::filesystem::path driveC;                // ORBCTL_DRIVE_C (default: current directory)
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
+    std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
 };
 
 // An invalid setting; what() names the variable, the value and what is expected.
@@ -27,5 +37,9 @@ class SettingsError : public std::runtime_error {
 // Reads the settings through a lookup (getenv in the program, a table in tests).
 // Raises SettingsError for an invalid value.
 Settings readSettings(const std::function<const char*(const char*)>& lookup);
+
+// Reads "[HOST:]PORT" (IPv6 literals in brackets: "[::1]:4532"), HOST defaulting to
+// 127.0.0.1 and PORT from 1 to 65535. Raises SettingsError naming ORBCTL_RIGCTLD.
+ListenAddress parseListenAddress(const std::string& text);
 
 }  // namespace orbctl
