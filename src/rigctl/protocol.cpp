@@ -32,6 +32,7 @@ enum class Action {
     DumpState,
     GetPowerstat,
     GetInfo,
+    GetLockMode,
 };
 
 // A command by its one-letter name (0 for none) and its long name (after a backslash).
@@ -86,6 +87,7 @@ constexpr CommandSpec kCommands[] = {
     {'\0', "dump_state", 0, true, Action::DumpState},
     {'\0', "get_powerstat", 0, true, Action::GetPowerstat},
     {'\0', "get_info", 0, true, Action::GetInfo},
+    {'\0', "get_lock_mode", 0, true, Action::GetLockMode},
 };
 
 constexpr std::string_view kInfo = "Yaesu FT-736R, write-only CAT: reads give the last value set";
@@ -396,6 +398,9 @@ Outcome Session::run(const CommandSpec& command, const std::vector<std::string_v
             return values({{"Power Status", "1"}});
         case Action::GetInfo:
             return values({{"Info", std::string(kInfo)}});
+        case Action::GetLockMode:
+            // Hamlib's own lock of frequency changes, which this port never sets.
+            return values({{"Locked", "0"}});
     }
     return failure(Error::NotAvailable);
 }

@@ -63,6 +63,8 @@ TEST_F(ProtocolTest, CommandTable) {
                  {"+\\chk_vfo", "ChkVFO: 0\n"},
                  {"\\get_powerstat", "1\n"},
                  {"+\\get_powerstat", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
+                 {"\\get_lock_mode", "0\n"},
+                 {"+\\get_lock_mode", "get_lock_mode:\nLocked: 0\nRPRT 0\n"},
                  {"f", "RPRT -11\n"},
                  {"+f", "get_freq:\nRPRT -11\n"},
                  {"i", "RPRT -11\n"},
