@@ -73,6 +73,38 @@ std::string deviceSetting(const char* name, const char* value, const char* fallb
 
 }  // namespace
 
+ListenAddress parseListenAddress(const std::string& text) {
+    auto refuse = [&text](const std::string& why) {
+        return SettingsError("ORBCTL_RIGCTLD=" + text + ": " + why);
+    };
+    ListenAddress address;
+    std::string portText = text;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos || close == 1 || close + 1 >= text.size() ||
+            text[close + 1] != ':') {
+            throw refuse("expected [IPV6-ADDRESS]:PORT");
+        }
+        address.host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string::npos) {
+        address.host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+        if (address.host.find(':') != std::string::npos) {
+            throw refuse("an IPv6 address goes in brackets: [ADDRESS]:PORT");
+        }
+        if (address.host.empty()) throw refuse("the host before ':' is empty");
+    }
+    unsigned port = 0;
+    const char* end = portText.data() + portText.size();
+    auto [stop, error] = std::from_chars(portText.data(), end, port);
+    if (portText.empty() || error != std::errc() || stop != end || port < 1 || port > 65535) {
+        throw refuse("expected [HOST:]PORT with a port from 1 to 65535");
+    }
+    address.port = static_cast<std::uint16_t>(port);
+    return address;
+}
+
 Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     Settings settings;
     settings.com1Device = deviceSetting("ORBCTL_COM1", lookup("ORBCTL_COM1"), "/dev/ttyS0");
@@ -95,6 +127,10 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     if (const char* trace = lookup("ORBCTL_TRACE"); trace != nullptr) {
         if (*trace == '\0') throw SettingsError("ORBCTL_TRACE is empty: give a file path");
         settings.trace = std::filesystem::path(trace);
+    }
+    if (const char* rigctld = lookup("ORBCTL_RIGCTLD"); rigctld != nullptr) {
+        if (*rigctld == '\0') throw SettingsError("ORBCTL_RIGCTLD is empty: give [HOST:]PORT");
+        settings.rigctld = parseListenAddress(rigctld);
     }
     return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -7,6 +8,14 @@
 #include <string>
 
 namespace orbctl {
+
+// Where the network control listener listens: a host name or address literal (IPv6
+// without its brackets) and a TCP port.
+struct ListenAddress {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+    bool operator==(const ListenAddress&) const = default;
+};
 
 // What a user sets in the environment; read once at start.
 struct Settings {
@@ -18,6 +27,7 @@ struct Settings {
     std::filesystem::path driveC;
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
+    std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
 };
 
 // An invalid setting; what() names the variable, the value and what is expected.
@@ -34,5 +44,9 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup);
 // Raises SettingsError naming the drive's variable when the data drive of the edition
 // ('A' or 'C') has no directory: it was left to the current directory, which is gone.
 void requireDataDrive(const Settings& settings, char driveLetter);
+
+// Reads "[HOST:]PORT" (IPv6 literals in brackets: "[::1]:4532"), HOST defaulting to
+// 127.0.0.1 and PORT from 1 to 65535. Raises SettingsError naming ORBCTL_RIGCTLD.
+ListenAddress parseListenAddress(const std::string& text);
 
 }  // namespace orbctl

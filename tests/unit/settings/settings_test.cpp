@@ -54,6 +54,19 @@ TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
         {"ORBCTL_COM1", ""},
         {"ORBCTL_COM2", ""},
         {"ORBCTL_TRACE", ""},
+        {"ORBCTL_RIGCTLD", ""},
+        {"ORBCTL_RIGCTLD", "0"},
+        {"ORBCTL_RIGCTLD", "65536"},
+        {"ORBCTL_RIGCTLD", "port"},
+        {"ORBCTL_RIGCTLD", "4532x"},
+        {"ORBCTL_RIGCTLD", "-1"},
+        {"ORBCTL_RIGCTLD", "localhost:"},
+        {"ORBCTL_RIGCTLD", ":4532"},
+        {"ORBCTL_RIGCTLD", "::1:4532"},
+        {"ORBCTL_RIGCTLD", "[::1]"},
+        {"ORBCTL_RIGCTLD", "[::1]4532"},
+        {"ORBCTL_RIGCTLD", "[]:4532"},
+        {"ORBCTL_RIGCTLD", "[::1:4532"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
@@ -110,6 +123,23 @@ TEST(SettingsTest, DeletedWorkingDirectoryNamesTheDriveSetting) {
     }
     EXPECT_NO_THROW(requireDataDrive(driveCSet, 'C'));
     EXPECT_THROW(requireDataDrive(driveCSet, 'A'), SettingsError);
+}
+
+TEST(SettingsTest, NetworkListenerAddress) {
+    EXPECT_FALSE(readFrom({}).rigctld.has_value());
+    struct Case {
+        const char* value;
+        ListenAddress address;
+    };
+    const Case cases[] = {
+        {"4532", {"127.0.0.1", 4532}},     {"0.0.0.0:4533", {"0.0.0.0", 4533}},
+        {"localhost:1", {"localhost", 1}}, {"[::1]:65535", {"::1", 65535}},
+        {"[::]:4532", {"::", 4532}},       {"[fe80::1%lo]:4532", {"fe80::1%lo", 4532}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD", c.value}}).rigctld, c.address);
+    }
 }
 
 TEST(EditionTest, NamesOfTheDataFile) {

@@ -1,0 +1,120 @@
+#pragma once
+
+// The Hamlib network control protocol (the one rigctld serves), the subset that satellite
+// trackers, digital-mode and logging programs use, for a transceiver that cannot be read
+// back. A line in gives a reply text and the CAT frames to send; reads answer the last
+// value set, by a client or by the program's own screens. Pure: sockets live in platform/.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rigctl/rig_frames.h"
+
+namespace orbctl::rigctl {
+
+// Longest command line taken, in bytes, without its line end.
+constexpr std::size_t kMaxLineBytes = 1024;
+// Most clients served at once.
+constexpr std::size_t kMaxClients = 8;
+// The answer to a line longer than kMaxLineBytes, after which the connection is closed.
+constexpr std::string_view kOverlongLineReply = "RPRT -8\n";
+
+// Hamlib's error codes, as the replies carry them (negated): "RPRT -1".
+enum class Error {
+    Ok = 0,
+    InvalidArgument = 1,  // a malformed, missing or out-of-band argument, an unknown mode
+    Protocol = 8,         // a line too long
+    NotAvailable = 11,    // an unknown command, or a read with no value known yet
+};
+
+// What the transceiver was last told, by a client or by the program's screens. A value
+// that nobody has sent yet is absent.
+struct RigState {
+    std::optional<std::int64_t> rxHz;  // F, frames 0x01 and 0x1E
+    std::optional<std::int64_t> txHz;  // I, frame 0x2E
+    std::optional<Mode> rxMode;        // M, frames 0x07 and 0x17
+    std::optional<Mode> txMode;        // X, frame 0x27
+    std::optional<bool> split;         // S, frames 0x0E and 0x8E (satellite mode)
+    int ptt = 0;                       // T, frames 0x08 and 0x88; the program never keys
+    bool catOn = false;                // the last CAT on/off frame anyone sent was CAT on
+    std::string vfo = "VFOA";          // V: accepted and answered, never sent
+    std::string txVfo = "VFOB";        // S's transmit VFO: accepted and answered
+};
+
+// The answer to one line.
+struct Reply {
+    std::string text;           // to the client; empty for an empty line or q
+    std::vector<Frame> frames;  // to the transceiver, in order, each one whole
+    bool close = false;         // close the connection once the text has gone out
+};
+
+class Session;
+namespace detail {
+struct CommandSpec;
+struct Outcome;
+}  // namespace detail
+
+// What all client sessions share: the read-back state and who holds CAT and PTT.
+class SharedRig {
+  public:
+    // Takes note of a frame the program's own screens sent (panel, frequency entry, scan,
+    // the menus' CAT on and off), so that reads answer it. Frames that sessions produce are
+    // noted by the sessions themselves; noting one again does no harm.
+    void noteSent(const Frame& frame);
+    const RigState& state() const { return state_; }
+    std::size_t openSessions() const { return openSessions_; }
+    // The frames to send before the program ends while a client has the transmitter keyed:
+    // CAT on if it is not on, then PTT off. Empty otherwise. The link's own CAT off follows.
+    std::vector<Frame> releaseOnExit();
+
+  private:
+    friend class Session;
+    void apply(const Frame& frame);
+    std::vector<Frame> pttOff();
+
+    RigState state_;
+    std::size_t openSessions_ = 0;
+    int nextSessionId_ = 1;
+    int keyedBy_ = 0;                  // the session that keyed the transmitter, 0 for none
+    bool clientsTurnedCatOn_ = false;  // a session sent CAT on since the screens' last CAT frame
+};
+
+// One client connection. CAT on goes out before the first frame of a session (and again
+// if the screens have turned CAT off since); when a session ends, PTT off if it keyed the
+// transmitter, and CAT off if it was the last session and clients turned CAT on.
+class Session {
+  public:
+    explicit Session(SharedRig& rig);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Answers one line (without its line end; a trailing carriage return is ignored).
+    Reply handleLine(std::string_view line);
+    // The client has gone (or sent q): the frames that leave the transceiver safe. A second
+    // call gives nothing.
+    std::vector<Frame> close();
+    bool isOpen() const { return open_; }
+    // Whether this session keyed the transmitter and it is still keyed.
+    bool keyedPtt() const;
+
+  private:
+    detail::Outcome run(const detail::CommandSpec& command,
+                        const std::vector<std::string_view>& args);
+    // Frames to the transceiver from this session: CAT on first when it is not on.
+    std::vector<Frame> send(std::vector<Frame> frames);
+
+    SharedRig& rig_;
+    int id_;
+    bool open_ = true;
+};
+
+// The \dump_state answer, protocol version 0: this transceiver's bands, modes, filters and
+// 10 Hz tuning step.
+std::string dumpStateText();
+
+}  // namespace orbctl::rigctl
