@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "cat/cat_link.h"
 #include "console/console.h"
@@ -15,16 +19,63 @@
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
+#include "shell/command_line.h"
 #include "shell/end_sequence.h"
 
 #ifndef ORBCTL_EDITION_DRIVE
 #error "ORBCTL_EDITION_DRIVE must name the edition's data drive ('A' or 'C')"
 #endif
+#ifndef ORBCTL_VERSION
+#error "ORBCTL_VERSION must give the program's version"
+#endif
 
-int main() {
+namespace {
+
+// Answers an option (--help, --version, a bad command line) before anything is touched;
+// nothing when the program is to run its screens.
+std::optional<int> answerOption(const orbctl::CommandLine& command,
+                                const orbctl::ProgramInfo& info) {
+    using Action = orbctl::CommandLine::Action;
+    switch (command.action) {
+        case Action::RunScreens:
+            return std::nullopt;
+        case Action::Help: {
+            std::error_code error;
+            const std::string here = std::filesystem::current_path(error).string();
+            std::fputs(orbctl::helpText(
+                           info, [](const char* name) { return std::getenv(name); }, here)
+                           .c_str(),
+                       stdout);
+            return 0;
+        }
+        case Action::Version:
+            std::fputs(orbctl::versionText(info).c_str(), stdout);
+            return 0;
+        case Action::Passes:
+            std::fprintf(stderr, "%s: --passes: pass prediction is not part of this build\n",
+                         info.name.c_str());
+            return 2;
+        case Action::Invalid:
+            break;
+    }
+    std::fprintf(stderr, "%s: %s\n%s", info.name.c_str(), command.error.c_str(),
+                 orbctl::usageText(info).c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     using namespace orbctl;
     const Edition edition = editionFor(ORBCTL_EDITION_DRIVE);
     const char* program = edition.dataDrive == 'A' ? "orbctla" : "orbctlc";
+
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (auto status = answerOption(parseCommandLine(arguments),
+                                   ProgramInfo{program, ORBCTL_VERSION, edition.dataDrive})) {
+        std::fflush(stdout);
+        return *status;
+    }
 
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;

@@ -1,8 +1,10 @@
 // catmonitor: a stand-in for the transceiver. Opens a pseudo-terminal, prints its device path
-// on the first line, and prints every CAT frame that arrives there in words.
+// on the first line, and prints every CAT frame that arrives there in words. With --decode it
+// prints the frames of a port trace (ORBCTL_TRACE) or a raw byte capture in the same words.
 //
 //   catmonitor [--log FILE] [--quiet] [--link PATH]
 //   ORBCTL_COM1=/dev/pts/N orbctlc
+//   catmonitor --decode FILE
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -17,10 +19,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cat/frame_names.h"
+#include "cat/rig_bands.h"
+#include "cat/trace_decode.h"
 #include "platform/serial_diagnosis.h"
 
 namespace {
@@ -41,17 +47,22 @@ void onSignal(int signal) {
 struct Options {
     std::string logPath;
     std::string linkPath;
+    std::string decodePath;
     bool quiet = false;
 };
 
 void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: catmonitor [--log FILE] [--quiet] [--link PATH]\n"
+                 "       catmonitor --decode FILE\n"
                  "  Opens a pseudo-terminal, prints its path on the first line and then every\n"
                  "  CAT frame received there, decoded, with the time it arrived.\n"
                  "  --log FILE   also append the decoded frames to FILE\n"
                  "  --quiet      print only the path (use with --log)\n"
-                 "  --link PATH  make PATH a symbolic link to the pseudo-terminal\n");
+                 "  --link PATH  make PATH a symbolic link to the pseudo-terminal\n"
+                 "  --decode FILE  print the frames in FILE, a port trace written through\n"
+                 "               ORBCTL_TRACE or the raw bytes of a serial line, and exit\n"
+                 "  A frequency outside the FT736R's bands is flagged.\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -59,6 +70,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
         std::string arg = argv[i];
         if ((arg == "--log" || arg == "--link") && i + 1 < argc) {
             (arg == "--log" ? options.logPath : options.linkPath) = argv[++i];
+        } else if (arg == "--decode" && i + 1 < argc) {
+            options.decodePath = argv[++i];
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -119,7 +132,7 @@ class Output {
   public:
     Output(const Options& options, std::FILE* log) : quiet_(options.quiet), log_(log) {}
     void line(const std::string& text) {
-        const std::string stamped = timestamp() + "  " + text + "\n";
+        const std::string stamped = timestamp() + "  " + orbctl::flagOutOfBand(text) + "\n";
         if (!quiet_) {
             std::fputs(stamped.c_str(), stdout);
             std::fflush(stdout);
@@ -146,11 +159,25 @@ void clearStaleExclusive(int device, const std::string& path) {
     if (orbctl::portHolder(path).empty()) ioctl(device, TIOCNXCL);
 }
 
+int decodeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "catmonitor: cannot open %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    const std::string content(std::istreambuf_iterator<char>(in), {});
+    for (const std::string& line : orbctl::decodeCapture(content))
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) return 2;
+    if (!options.decodePath.empty()) return decodeFile(options.decodePath);
 
     std::FILE* log = nullptr;
     if (!options.logPath.empty()) {

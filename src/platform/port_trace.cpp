@@ -79,6 +79,10 @@ void PortTrace::wrote(std::span<const std::uint8_t> bytes) {
     line(event);
 }
 
+void PortTrace::note(const std::string& text) {
+    line("note " + text);
+}
+
 void PortTrace::line(const std::string& event) {
     if (fd_ < 0) return;
     // One write per line, so that lines from two runs appending at once never interleave.

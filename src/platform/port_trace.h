@@ -23,6 +23,8 @@ class PortTrace {
     void opened(const std::string& devicePath);
     void closed();
     void wrote(std::span<const std::uint8_t> bytes);
+    // A remark about the port that is no event on the line ("no lock file for ...").
+    void note(const std::string& text);
 
   private:
     void line(const std::string& event);

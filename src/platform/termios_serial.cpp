@@ -69,8 +69,17 @@ void drain(int fd) {
 
 }  // namespace
 
-TermiosSerialDevice::TermiosSerialDevice(const Settings& settings)
-    : settings_(settings), trace_(settings.trace) {}
+// The device a path names, symbolic links resolved (/dev/serial/by-id/... gives
+// /dev/ttyUSB0); the path itself when it cannot be resolved (the open then says why).
+std::string resolvedDevice(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path device = std::filesystem::canonical(path, error);
+    return error ? path : device.string();
+}
+
+TermiosSerialDevice::TermiosSerialDevice(const Settings& settings,
+                                         std::filesystem::path lockDirectory)
+    : settings_(settings), lockDirectory_(std::move(lockDirectory)), trace_(settings.trace) {}
 
 TermiosSerialDevice::~TermiosSerialDevice() {
     releaseClaim();
@@ -92,12 +101,15 @@ void TermiosSerialDevice::releaseClaim() noexcept {
     ::close(claimFd_);
     claimFd_ = -1;
     claimedPath_.clear();
+    lockFile_.release();
 }
 
 void TermiosSerialDevice::open(int portNumber) {
     if (fd_ >= 0) close();
     const std::string& path = portNumber == 2 ? settings_.com2Device : settings_.com1Device;
-    if (claimFd_ >= 0 && claimedPath_ != path) releaseClaim();
+    const std::string device = resolvedDevice(path);
+    if (claimFd_ >= 0 && claimedPath_ != device) releaseClaim();
+    refuseSharing(path, device);
     // Our own exclusive mark would refuse our reopen; the flock keeps others out meanwhile.
     if (claimFd_ >= 0) ioctl(claimFd_, TIOCNXCL);
 
@@ -110,13 +122,39 @@ void TermiosSerialDevice::open(int portNumber) {
     }
     try {
         claim(fd, path);
+        claimedPath_ = device;
         configure(fd, path);
     } catch (...) {
         ::close(fd);
+        if (claimFd_ < 0) lockFile_.release();
         throw;
     }
     fd_ = fd;
     trace_.opened(path);
+}
+
+void TermiosSerialDevice::refuseSharing(const std::string& setting, const std::string& path) {
+    // Another program with the port open would send its own frames between ours; the
+    // exclusive mark cannot keep out programs that opened it first, nor root.
+    if (std::string holder = sharingHolder(path); !holder.empty()) {
+        throw RunError(ErrorCode::DeviceUnavailable,
+                       setting + ": the port is in use by another program (" + holder + ")");
+    }
+    if (claimFd_ >= 0) return;
+    switch (lockFile_.take(lockDirectory_, path)) {
+        case DeviceLockFile::Outcome::Taken:
+            return;
+        case DeviceLockFile::Outcome::Held: {
+            std::string holder = lockFile_.holderPid() > 0 ? describeProcess(lockFile_.holderPid())
+                                                           : std::string("held");
+            throw RunError(ErrorCode::DeviceUnavailable,
+                           setting + ": the port is in use by another program (" + holder +
+                               ", lock file " + lockFile_.path().string() + ")");
+        }
+        case DeviceLockFile::Outcome::Unavailable:
+            trace_.note("no lock file for " + path + ": " + lockFile_.problem());
+            return;
+    }
 }
 
 void TermiosSerialDevice::claim(int fd, const std::string& path) {
@@ -126,7 +164,6 @@ void TermiosSerialDevice::claim(int fd, const std::string& path) {
         if (tcgetattr(fd, &original_) < 0) failOpen(path, errno);
         claimFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (claimFd_ < 0) failOpen(path, errno);
-        claimedPath_ = path;
     } else {
         // Already ours through the claim descriptor; a flock on this new file description
         // would conflict with our own lock, so renew it there.

@@ -322,7 +322,10 @@ Session::Session(const LaunchOptions& options) : emu_(std::make_unique<Emulator>
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string program = options.program.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> args = options.args;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     std::string stdoutPath = options.stdoutFile.string();
     std::string stderrPath = options.stderrFile.string();
     std::string workDir = options.drive.empty() ? "/" : options.drive.string();
@@ -346,7 +349,7 @@ Session::Session(const LaunchOptions& options) : emu_(std::make_unique<Emulator>
             ::close(fd);
         }
         if (::chdir(workDir.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv, envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     setCloexec(master_);

@@ -95,6 +95,8 @@ class SerialLine {
 // How to start the program.
 struct LaunchOptions {
     std::filesystem::path program;
+    // Command-line arguments after the program name.
+    std::vector<std::string> args;
     // ORBCTL_COM1 (unset when empty).
     std::string com1;
     // ORBCTL_COM2 (unset when empty).

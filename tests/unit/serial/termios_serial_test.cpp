@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,7 @@ class PtyLine {
         ::close(master_);
         master_ = -1;
     }
+    int master() const { return master_; }
     // Everything that has arrived so far: reads until the line stays quiet for a moment.
     Bytes received() {
         Bytes bytes;
@@ -87,10 +91,19 @@ int errorNumberOf(const std::function<void()>& action, std::string* detail = nul
 
 constexpr int kDeviceUnavailable = static_cast<int>(ErrorCode::DeviceUnavailable);
 
+// A private lock file directory, so that tests neither see nor leave locks in /run/lock.
+struct LockDir {
+    LockDir() { std::filesystem::create_directories(path); }
+    ~LockDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("orbctl-locks-" + std::to_string(::getpid()));
+};
+
 class TermiosSerialTest : public ::testing::Test {
   protected:
     PtyLine line;
-    TermiosSerialDevice device{settingsFor(line.path())};
+    LockDir locks;
+    TermiosSerialDevice device{settingsFor(line.path()), locks.path};
 };
 
 TEST_F(TermiosSerialTest, BytesPassUnchangedAndCloseSendsNothing) {
@@ -120,7 +133,7 @@ TEST_F(TermiosSerialTest, OpenSetsRaw4800Baud8N2WithoutFlowControl) {
 
 TEST_F(TermiosSerialTest, MissingDeviceIsUnavailableAndNamesThePath) {
     const std::string missing = "/dev/pts/orbctl-no-such-port";
-    TermiosSerialDevice absent{settingsFor(missing)};
+    TermiosSerialDevice absent{settingsFor(missing), locks.path};
     std::string detail;
     EXPECT_EQ(errorNumberOf([&] { absent.open(1); }, &detail), kDeviceUnavailable);
     EXPECT_NE(detail.find(missing), std::string::npos);
@@ -129,14 +142,14 @@ TEST_F(TermiosSerialTest, MissingDeviceIsUnavailableAndNamesThePath) {
 }
 
 TEST_F(TermiosSerialTest, NonTerminalIsUnavailable) {
-    TermiosSerialDevice notAPort{settingsFor("/dev/null")};
+    TermiosSerialDevice notAPort{settingsFor("/dev/null"), locks.path};
     EXPECT_EQ(errorNumberOf([&] { notAPort.open(1); }), kDeviceUnavailable);
 }
 
 TEST_F(TermiosSerialTest, ClaimKeepsOthersOutAcrossReopenUntilDestroyed) {
     device.open(1);
     {
-        TermiosSerialDevice second{settingsFor(line.path())};
+        TermiosSerialDevice second{settingsFor(line.path()), locks.path};
         std::string detail;
         EXPECT_EQ(errorNumberOf([&] { second.open(1); }, &detail), kDeviceUnavailable);
         EXPECT_NE(detail.find("in use"), std::string::npos) << detail;
@@ -146,7 +159,7 @@ TEST_F(TermiosSerialTest, ClaimKeepsOthersOutAcrossReopenUntilDestroyed) {
 
     device.close();
     {
-        TermiosSerialDevice second{settingsFor(line.path())};
+        TermiosSerialDevice second{settingsFor(line.path()), locks.path};
         EXPECT_EQ(errorNumberOf([&] { second.open(1); }), kDeviceUnavailable)
             << "the claim must outlive the close";
     }
@@ -155,13 +168,13 @@ TEST_F(TermiosSerialTest, ClaimKeepsOthersOutAcrossReopenUntilDestroyed) {
     EXPECT_EQ(line.received(), (Bytes{0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 0x80}));
 
     device.releaseClaim();
-    TermiosSerialDevice next{settingsFor(line.path())};
+    TermiosSerialDevice next{settingsFor(line.path()), locks.path};
     EXPECT_NO_THROW(next.open(1));
 }
 
 TEST_F(TermiosSerialTest, LineIsExclusiveWhileClaimedAndFreeAfterwards) {
     {
-        TermiosSerialDevice first{settingsFor(line.path())};
+        TermiosSerialDevice first{settingsFor(line.path()), locks.path};
         EXPECT_FALSE(line.exclusive());
         first.open(1);
         EXPECT_TRUE(line.exclusive());
@@ -191,10 +204,113 @@ TEST_F(TermiosSerialTest, ByteGapStillDeliversEveryByteInOrder) {
     Settings settings = settingsFor(line.path());
     settings.byteGapMs = 2;
     device.releaseClaim();
-    TermiosSerialDevice gapped{settings};
+    TermiosSerialDevice gapped{settings, locks.path};
     gapped.open(1);
     gapped.write(Bytes{0x14, 0x58, 0x50, 0x00, 0x01});
     EXPECT_EQ(line.received(), (Bytes{0x14, 0x58, 0x50, 0x00, 0x01}));
+}
+
+// The lock file LCK..pts_<n> of the pseudo-terminal /dev/pts/<n>.
+std::filesystem::path lockFileOf(const LockDir& locks, const std::string& pts) {
+    return locks.path / ("LCK..pts_" + std::filesystem::path(pts).filename().string());
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(TermiosSerialTest, LockFileOfTheDeviceBehindALinkIsHeldForTheWholeClaim) {
+    const std::filesystem::path link = locks.path / "by-id-link";
+    std::filesystem::create_symlink(line.path(), link);
+    const std::filesystem::path lock = lockFileOf(locks, line.path());
+    TermiosSerialDevice linked{settingsFor(link.string()), locks.path};
+    linked.open(1);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%10ld\n", static_cast<long>(::getpid()));
+    EXPECT_EQ(fileText(lock), expected);
+    linked.close();
+    EXPECT_TRUE(std::filesystem::exists(lock)) << "the claim must outlive the close";
+
+    // The device under its own name is the same port.
+    std::string detail;
+    EXPECT_EQ(errorNumberOf([&] { device.open(1); }, &detail), kDeviceUnavailable);
+    EXPECT_TRUE(std::filesystem::exists(lock)) << "a refused open must leave the lock alone";
+
+    linked.releaseClaim();
+    EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// A child process that has the device open, and optionally the master side as well.
+class DeviceHolder {
+  public:
+    DeviceHolder(PtyLine& line, bool keepMaster) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!keepMaster) ::close(line.master());
+            int fd = ::open(line.path().c_str(), O_RDWR | O_NOCTTY);
+            char sign = fd >= 0 ? 'y' : 'n';
+            [[maybe_unused]] ssize_t ignored = ::write(ready[1], &sign, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char sign = 0;
+        [[maybe_unused]] ssize_t ignored = ::read(ready[0], &sign, 1);
+        ::close(ready[0]);
+        if (sign != 'y') throw std::runtime_error("the holder could not open the device");
+    }
+    ~DeviceHolder() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+TEST_F(TermiosSerialTest, DeviceOpenElsewhereIsRefusedUnlessTheHolderHasTheMasterToo) {
+    {
+        DeviceHolder rigTool(line, false);
+        std::string detail;
+        EXPECT_EQ(errorNumberOf([&] { device.open(1); }, &detail), kDeviceUnavailable);
+        EXPECT_NE(detail.find("held by process " + std::to_string(rigTool.pid())),
+                  std::string::npos)
+            << detail;
+        EXPECT_FALSE(std::filesystem::exists(lockFileOf(locks, line.path())));
+    }
+    {
+        DeviceHolder virtualRig(line, true);
+        EXPECT_NO_THROW(device.open(1));
+        device.write(Bytes{0x00});
+        EXPECT_EQ(line.received(), Bytes{0x00});
+    }
+}
+
+TEST_F(TermiosSerialTest, SomeoneOpeningThePortWhileClaimedIsFoundAtTheNextReopen) {
+    device.open(1);
+    device.close();
+    DeviceHolder intruder(line, false);
+    std::string detail;
+    EXPECT_EQ(errorNumberOf([&] { device.open(1); }, &detail), kDeviceUnavailable);
+    EXPECT_NE(detail.find(std::to_string(intruder.pid())), std::string::npos) << detail;
+}
+
+TEST_F(TermiosSerialTest, LockFileOfALiveProcessRefusesThePortNamingIt) {
+    DeviceHolder other(line, true);
+    char text[16];
+    std::snprintf(text, sizeof text, "%10ld\n", static_cast<long>(other.pid()));
+    std::ofstream(lockFileOf(locks, line.path())) << text;
+    std::string detail;
+    EXPECT_EQ(errorNumberOf([&] { device.open(1); }, &detail), kDeviceUnavailable);
+    EXPECT_NE(detail.find("held by process " + std::to_string(other.pid())), std::string::npos)
+        << detail;
+    EXPECT_NE(detail.find(lockFileOf(locks, line.path()).string()), std::string::npos) << detail;
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(fileText(lockFileOf(locks, line.path())), text);
 }
 
 class TraceTest : public ::testing::Test {
@@ -210,6 +326,7 @@ class TraceTest : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("orbctl-trace-" + std::to_string(::getpid()));
     std::filesystem::path file = dir / "port.log";
     PtyLine line;
+    LockDir locks;
 };
 
 TEST_F(TraceTest, EachPortEventIsOneTimestampedLine) {
@@ -217,7 +334,7 @@ TEST_F(TraceTest, EachPortEventIsOneTimestampedLine) {
     Settings settings = settingsFor(line.path());
     settings.trace = file;
     {
-        TermiosSerialDevice device{settings};
+        TermiosSerialDevice device{settings, locks.path};
         device.open(1);
         device.write(Bytes{0x00, 0x00, 0x00, 0x00, 0x00});
         device.write(Bytes{0x14, 0x58, 0x50, 0x00, 0x01});
@@ -235,6 +352,23 @@ TEST_F(TraceTest, EachPortEventIsOneTimestampedLine) {
         EXPECT_EQ(lines[i][19], '.');
         EXPECT_EQ(lines[i].substr(24), expected[i]);
     }
+}
+
+TEST_F(TraceTest, WithoutALockDirectoryThePortOpensAndTheTraceSaysSo) {
+    std::filesystem::create_directories(dir);
+    Settings settings = settingsFor(line.path());
+    settings.trace = file;
+    {
+        TermiosSerialDevice device{settings, dir / "no-lock-directory"};
+        device.open(1);
+        device.write(Bytes{0x80});
+    }
+    EXPECT_EQ(line.received(), Bytes{0x80});
+    auto lines = traceLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(24), "note no lock file for " + line.path() + ": " +
+                                       (dir / "no-lock-directory").string() +
+                                       ": No such file or directory");
 }
 
 TEST_F(TraceTest, UnopenableTraceFileIsASettingsError) {

@@ -1,0 +1,40 @@
+#include "cat/rig_bands.h"
+
+#include <regex>
+
+namespace orbctl {
+namespace {
+
+struct Band {
+    std::uint64_t lowHz;
+    std::uint64_t highHz;
+};
+
+// The FT736R's bands, taking the widest of its regional versions (the 2 m band is 144-146
+// MHz in Europe and 144-148 MHz in the Americas, 70 cm 430-440 or 430-450 MHz); 6 m, 1.25 m
+// and 23 cm need their optional modules.
+constexpr Band kBands[] = {
+    {50'000'000, 54'000'000},   {144'000'000, 148'000'000},     {220'000'000, 225'000'000},
+    {430'000'000, 450'000'000}, {1'240'000'000, 1'300'000'000},
+};
+
+}  // namespace
+
+bool inTransceiverBand(std::uint64_t frequencyHz) {
+    for (const Band& band : kBands) {
+        if (frequencyHz >= band.lowHz && frequencyHz <= band.highHz) return true;
+    }
+    return false;
+}
+
+std::string flagOutOfBand(const std::string& line) {
+    // The frequency as the monitor writes it: megahertz, kilohertz, tens of hertz.
+    static const std::regex kFrequency(R"((\d{3})\.(\d{3})\.(\d{2}) MHz)");
+    std::smatch match;
+    if (!std::regex_search(line, match, kFrequency)) return line;
+    const std::uint64_t hz = std::stoull(match[1]) * 1'000'000 + std::stoull(match[2]) * 1'000 +
+                             std::stoull(match[3]) * 10;
+    return inTransceiverBand(hz) ? line : line + "  (OUTSIDE THE FT736R BANDS)";
+}
+
+}  // namespace orbctl

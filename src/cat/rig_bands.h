@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orbctl {
+
+// Whether the FT736R can work on a frequency in hertz: its 2 m and 70 cm bands and the
+// optional 6 m, 1.25 m and 23 cm modules, each as wide as the widest version sold.
+bool inTransceiverBand(std::uint64_t frequencyHz);
+
+// A decoded frame line ("FREQUENCY 155.000.00 MHz") with "  (OUTSIDE THE FT736R BANDS)"
+// added when the frequency it names is one the transceiver cannot work on; other lines as
+// they are.
+std::string flagOutOfBand(const std::string& line);
+
+}  // namespace orbctl

@@ -1,0 +1,242 @@
+#include "shell/command_line.h"
+
+#include <charconv>
+
+namespace orbctl {
+namespace {
+
+// One option: its name and what it does to the result, given the arguments after it; gives
+// how many of those it used.
+struct OptionRule {
+    std::string_view name;
+    std::size_t (*apply)(CommandLine& result, const std::vector<std::string_view>& rest);
+};
+
+std::size_t takeHelp(CommandLine& result, const std::vector<std::string_view>&) {
+    result.action = CommandLine::Action::Help;
+    return 0;
+}
+
+std::size_t takeVersion(CommandLine& result, const std::vector<std::string_view>&) {
+    result.action = CommandLine::Action::Version;
+    return 0;
+}
+
+std::optional<double> positiveNumber(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// A text meant as a number: it starts with a digit, a point or a minus sign and a digit.
+bool looksNumeric(std::string_view text) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !text.empty() && (digit(text[0]) || text[0] == '.' ||
+                             (text[0] == '-' && text.size() > 1 && digit(text[1])));
+}
+
+// --passes [HOURS] [--tsv] [NAME...]: every further argument belongs to it.
+std::size_t takePasses(CommandLine& result, const std::vector<std::string_view>& rest) {
+    result.action = CommandLine::Action::Passes;
+    std::size_t used = 0;
+    if (!rest.empty() && looksNumeric(rest[0])) {
+        result.passHours = positiveNumber(rest[0]);
+        if (!result.passHours) {
+            result.action = CommandLine::Action::Invalid;
+            result.error = "--passes: \"" + std::string(rest[0]) +
+                           "\" is not a number of hours greater than 0";
+            return rest.size();
+        }
+        used = 1;
+    }
+    for (; used < rest.size(); ++used) {
+        if (rest[used] == "--tsv") {
+            result.tabSeparated = true;
+        } else if (rest[used].starts_with("-")) {
+            result.action = CommandLine::Action::Invalid;
+            result.error = "--passes: unknown option \"" + std::string(rest[used]) + "\"";
+            return rest.size();
+        } else {
+            result.satellites.emplace_back(rest[used]);
+        }
+    }
+    return used;
+}
+
+constexpr OptionRule kOptions[] = {
+    {"--help", takeHelp},
+    {"-h", takeHelp},
+    {"--version", takeVersion},
+    {"--passes", takePasses},
+};
+
+// A setting as --help shows it: the variable, what it is now, and what it means.
+struct SettingLine {
+    const char* name;
+    std::string value;
+    std::string meaning;
+};
+
+// "=VALUE" for a variable that is set, " not set: " and what that means otherwise.
+std::string currentValue(const char* value, const std::string& unset) {
+    if (value == nullptr) return " not set: " + unset;
+    return std::string("=") + value;
+}
+
+std::string driveMeaning(char drive, const ProgramInfo& program) {
+    const std::string letter(1, drive);
+    std::string text = "directory that stands for drive " + letter + ":";
+    if (program.dataDrive == drive) {
+        text += ", where " + program.name + " keeps its data file SATDATA.DAT";
+    } else {
+        text += " (the other edition's data drive; " + program.name + " does not use it)";
+    }
+    return text;
+}
+
+// Wraps a text at blanks into lines of at most `width` characters, each indented.
+std::string wrapped(const std::string& text, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += std::string(indent, ' ') + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) out += std::string(indent, ' ') + line + "\n";
+    return out;
+}
+
+constexpr std::size_t kWidth = 79;
+
+const char kKeys[] =
+    "Keys (letters work in upper and lower case):\n"
+    "  port prompt         1 COM1, 2 COM2\n"
+    "  main menu           M manual control, S satellite functions, Q quit (then\n"
+    "                      Enter)\n"
+    "  manual control      U USB, L LSB, A CW wide, N CW narrow, W FM wide,\n"
+    "                      F FM narrow, D duplex on, G duplex off, X CAT off,\n"
+    "                      O CAT on, E enter a frequency, Q back to the main menu\n"
+    "  frequency entry     digits from the hundreds of megahertz down (1 4 5 8 5 0\n"
+    "                      is 145.850 MHz), Backspace, Enter\n"
+    "  satellite functions A or S start the automatic scan, B list and edit the\n"
+    "                      schedule, X reset the data file to defaults, Q back\n"
+    "  automatic scan      S stops it\n"
+    "  schedule listing    E Enter edit an entry, D Enter delete an entry,\n"
+    "                      Enter back\n"
+    "  line input          Left, Right, Home, End, Ctrl+Left/Right, Insert, Delete,\n"
+    "                      Backspace, Escape (erase), Ctrl+End (erase to end),\n"
+    "                      Enter; Ctrl+C ends the program\n";
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+    CommandLine result;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : kOptions) {
+            if (candidate.name == argument) rule = &candidate;
+        }
+        if (rule == nullptr || result.action != CommandLine::Action::RunScreens) {
+            result = CommandLine{};
+            result.action = CommandLine::Action::Invalid;
+            result.error = rule != nullptr ? "one option at a time: \"" + std::string(argument) +
+                                                 "\" after another option"
+                           : argument.starts_with("-")
+                               ? "unknown option \"" + std::string(argument) + "\""
+                               : "unexpected argument \"" + std::string(argument) + "\"";
+            return result;
+        }
+        const std::vector<std::string_view> rest(arguments.begin() + static_cast<long>(i) + 1,
+                                                 arguments.end());
+        i += rule->apply(result, rest);
+        if (result.action == CommandLine::Action::Invalid) return result;
+    }
+    return result;
+}
+
+std::string usageText(const ProgramInfo& program) {
+    const std::string& name = program.name;
+    return "usage: " + name + "\n       " + name + " --help | --version\n       " + name +
+           " --passes [HOURS] [--tsv] [NAME...]\n"
+           "Without arguments " +
+           name +
+           " runs its screens. An option does its one job and\n"
+           "exits before any screen or port is touched:\n"
+           "  --help      this text: usage, settings with their current values, keys\n"
+           "  --version   the program's name and version\n"
+           "  --passes    the satellite passes over the station in the next HOURS, for the\n"
+           "              satellites NAME... (all when none is named); --tsv gives\n"
+           "              tab-separated columns\n";
+}
+
+std::string versionText(const ProgramInfo& program) {
+    return program.name + " " + program.version + "\n";
+}
+
+std::string helpText(const ProgramInfo& program,
+                     const std::function<const char*(const char*)>& lookup,
+                     const std::string& currentDirectory) {
+    const std::string here = "the current directory, " + currentDirectory;
+    const SettingLine settings[] = {
+        {"ORBCTL_COM1", currentValue(lookup("ORBCTL_COM1"), "/dev/ttyS0"),
+         "device path of serial port COM1 (key 1 at the port prompt); a stable name such as "
+         "/dev/serial/by-id/... is best"},
+        {"ORBCTL_COM2", currentValue(lookup("ORBCTL_COM2"), "/dev/ttyS1"),
+         "device path of serial port COM2 (key 2 at the port prompt)"},
+        {"ORBCTL_DRIVE_A", currentValue(lookup("ORBCTL_DRIVE_A"), here),
+         driveMeaning('A', program)},
+        {"ORBCTL_DRIVE_C", currentValue(lookup("ORBCTL_DRIVE_C"), here),
+         driveMeaning('C', program)},
+        {"ORBCTL_BYTE_GAP_MS", currentValue(lookup("ORBCTL_BYTE_GAP_MS"), "0"),
+         "pause after each byte sent to the transceiver, in milliseconds, for interfaces that "
+         "drop bytes sent back to back"},
+        {"ORBCTL_TRACE", currentValue(lookup("ORBCTL_TRACE"), "no trace"),
+         "file to which every port event is appended with a timestamp: open (device path), "
+         "close, each frame in hexadecimal (catmonitor --decode FILE reads it back)"},
+        {"ORBCTL_QTH", currentValue(lookup("ORBCTL_QTH"), "no orbit features"),
+         "the station: Maidenhead locator or LAT,LON[,HEIGHT_M]"},
+        {"ORBCTL_TLE",
+         currentValue(lookup("ORBCTL_TLE"), "*.tle, nasabare.txt, amateur.txt on the data drive"),
+         "TLE files, separated by \":\""},
+        {"ORBCTL_MIN_ELEVATION", currentValue(lookup("ORBCTL_MIN_ELEVATION"), "0"),
+         "elevation in degrees at which a pass begins and ends"},
+        {"ORBCTL_DOPPLER_RATE", currentValue(lookup("ORBCTL_DOPPLER_RATE"), "4"),
+         "most frequency updates per second while tracking"},
+        {"ORBCTL_RIGCTLD", currentValue(lookup("ORBCTL_RIGCTLD"), "off"),
+         "[HOST:]PORT of the network control listener (HOST 127.0.0.1 when left out). The "
+         "protocol has no authentication: bound to an address other than loopback, anyone who "
+         "can reach the port can tune the transceiver"},
+    };
+
+    std::string text = usageText(program);
+    text +=
+        "\nSettings (environment variables, read once at start; an invalid value is\n"
+        "reported before the screen starts). Now:\n";
+    for (const SettingLine& setting : settings) {
+        text += "  " + std::string(setting.name) + setting.value + "\n";
+        text += wrapped(setting.meaning, 6, kWidth);
+    }
+    const std::string drive(1, program.dataDrive);
+    text += "\nData file: SATDATA.DAT on drive " + drive + ": (ORBCTL_DRIVE_" + drive +
+            "), written with CR LF\nline ends; created with 24 default entries when missing.\n";
+    text += "\n";
+    text += kKeys;
+    text +=
+        "\nExit status: 0 after a normal quit or Ctrl+C, 1 after a fatal error, 2 for an\n"
+        "invalid setting, no terminal or a bad command line.\n";
+    return text;
+}
+
+}  // namespace orbctl
