@@ -2,16 +2,11 @@
 
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "console/clock_line.h"
 
 namespace orbctl {
 namespace {
-
-constexpr int kModeOpcode = 0x07;
-constexpr int kDuplexOnOpcode = 0x0E;
-constexpr int kDuplexOffOpcode = 0x8E;
-// The panel pads its frames with 0x01 where a parameter byte carries nothing.
-constexpr int kFiller = 0x01;
 
 constexpr int kStatusRow = 3;
 constexpr int kModeColumn = 54;
@@ -61,14 +56,16 @@ bool isKey(const std::string& key, char upper) {
 }
 
 void sendMode(Runtime& rt, int modeCode, const char* status) {
-    rt.link.sendFrame(modeCode, kFiller, kFiller, kFiller, kModeOpcode);
+    rt.link.sendFrame(modeCode, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
+                      cat::kModeOpcode);
     rt.console.moveCursor(kStatusRow, kModeColumn);
     rt.console.setColor(2, 0);
     rt.console.printText(status);
 }
 
 void sendDuplex(Runtime& rt, int opcode, const char* status) {
-    rt.link.sendFrame(kFiller, kFiller, kFiller, kFiller, opcode);
+    rt.link.sendFrame(cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
+                      opcode);
     rt.console.moveCursor(kStatusRow, kDuplexColumn);
     rt.console.printText(status);
 }
@@ -88,21 +85,21 @@ void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
         if (isKey(key, 'U')) {
-            sendMode(rt, 0x01, " USB   ");
+            sendMode(rt, cat::kModeUsb, " USB   ");
         } else if (isKey(key, 'D')) {
-            sendDuplex(rt, kDuplexOnOpcode, "DUPLEX    ");
+            sendDuplex(rt, cat::kDuplexOnOpcode, "DUPLEX    ");
         } else if (isKey(key, 'G')) {
-            sendDuplex(rt, kDuplexOffOpcode, "DUPLEX OFF");
+            sendDuplex(rt, cat::kDuplexOffOpcode, "DUPLEX OFF");
         } else if (isKey(key, 'L')) {
-            sendMode(rt, 0x00, " LSB   ");
+            sendMode(rt, cat::kModeLsb, " LSB   ");
         } else if (isKey(key, 'A')) {
-            sendMode(rt, 0x02, "CW - W");
+            sendMode(rt, cat::kModeCwWide, "CW - W");
         } else if (isKey(key, 'F')) {
-            sendMode(rt, 0x88, "FM - N");
+            sendMode(rt, cat::kModeFmNarrow, "FM - N");
         } else if (isKey(key, 'N')) {
-            sendMode(rt, 0x82, "CW - N");
+            sendMode(rt, cat::kModeCwNarrow, "CW - N");
         } else if (isKey(key, 'W')) {
-            sendMode(rt, 0x08, "FM - W");
+            sendMode(rt, cat::kModeFmWide, "FM - W");
         } else if (isKey(key, 'Q')) {
             rt.link.catOff(slots, port);
             console.clearScreen();

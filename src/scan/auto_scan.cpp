@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "scan/scan_state.h"
@@ -15,12 +16,6 @@ namespace {
 // under the quarter second within which a set-up should follow the start of its minute,
 // and the scan does not keep the processor busy.
 constexpr int kStepPauseMs = 2;
-
-// Mode opcodes go out as decimal slot texts, frequency opcodes as numbers.
-constexpr const char* kTxModeOpcode = "39";
-constexpr int kTxFrequencyOpcode = 46;
-constexpr const char* kRxModeOpcode = "23";
-constexpr int kRxFrequencyOpcode = 30;
 
 void showStatusLine(Console& console, const ScheduleTable& table, int k) {
     console.moveCursor(24, 50);
@@ -36,10 +31,10 @@ void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, Comman
                         const PortSpec& port) {
     link.catOn(slots, port);
     sendDuplexFrame(link, slots, table.duplex[k]);
-    sendModeFrame(link, slots, table.satTxMode[k], kTxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satTxFreq[k], kTxFrequencyOpcode);
-    sendModeFrame(link, slots, table.satRxMode[k], kRxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satRxFreq[k], kRxFrequencyOpcode);
+    sendModeFrame(link, slots, table.satTxMode[k], cat::kSatTxModeOpcode);
+    sendFrequencyFrame(link, slots, table.satTxFreq[k], cat::kSatTxFrequencyOpcode);
+    sendModeFrame(link, slots, table.satRxMode[k], cat::kSatRxModeOpcode);
+    sendFrequencyFrame(link, slots, table.satRxFreq[k], cat::kSatRxFrequencyOpcode);
     link.catOff(slots, port);
 }
 
