@@ -11,7 +11,9 @@
 #include "console/console.h"
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
+#include "platform/directory_files.h"
 #include "platform/ncurses_terminal.h"
+#include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
@@ -28,9 +30,11 @@ int main() {
 
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
+    std::unique_ptr<PortTrace> fileTrace;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         serial = std::make_unique<TermiosSerialDevice>(settings);
+        fileTrace = std::make_unique<PortTrace>(settings.trace);
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -46,9 +50,11 @@ int main() {
 
     SystemClock clock;
     DirectoryDrive drive(settings);
+    DirectoryFiles driveFiles(drive,
+                              [&fileTrace](const std::string& event) { fileTrace->note(event); });
     Console console(*terminal, clock);
     CatLink link(*serial);
-    RecordFiles files(drive);
+    RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

@@ -22,6 +22,8 @@ class PortTrace {
     void opened(const std::string& devicePath);
     void closed();
     void wrote(std::span<const std::uint8_t> bytes);
+    // Any other event worth a line (the data file's choice between two spellings).
+    void note(const std::string& event) { line(event); }
 
   private:
     void line(const std::string& event);

@@ -188,7 +188,7 @@ TEST_F(ScheduleListingTest, OnlyEOrDLeadToTheEditorWhichAlwaysSaves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        std::filesystem::remove(rig.drive.path() / "SATDATA.DAT");
+        rig.drive.remove("SATDATA.DAT");
         rig.terminal.type(c.keys);
         showScheduleListing(rig.rt, table);
         EXPECT_TRUE(rig.terminal.keys.empty());

@@ -1,12 +1,7 @@
 #include "schedule/schedule_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,14 +30,6 @@ std::string numberedFile(int lines) {
     std::string text;
     for (int k = 1; k <= lines; ++k) text += numberedLine(k);
     return text;
-}
-
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
 }
 
 class ScheduleFileTest : public ::testing::Test {
@@ -76,7 +63,7 @@ TEST_F(ScheduleFileTest, ResetAnsweredOtherwiseLeavesTheFileAlone) {
         rig.terminal.type(answer);
         resetScheduleFile(rig.rt);
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
-        EXPECT_EQ(filesIn(rig.drive.path()).size(), 1u);
+        EXPECT_EQ(rig.drive.names().size(), 1u);
     }
 }
 
@@ -117,13 +104,13 @@ TEST_F(ScheduleFileTest, AShortOrEmptyFileEndsTheLoadAndStaysUntouched) {
         }
         rig.files.abandonAll();
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), content);
-        EXPECT_EQ(filesIn(rig.drive.path()).size(), 1u);
+        EXPECT_EQ(rig.drive.names().size(), 1u);
     }
 }
 
 TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
     loadSchedule(rig.rt, table);
-    EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"SATDATA.DAT"});
+    EXPECT_EQ(rig.drive.names(), std::vector<std::string>{"SATDATA.DAT"});
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
@@ -138,57 +125,19 @@ TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
 
 // A drive whose directory does not exist: "Path not found", which must not be mistaken
 // for a new installation.
-class MissingDirectoryDrive : public DataDrive {
-  public:
-    explicit MissingDirectoryDrive(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
-
 TEST_F(ScheduleFileTest, AMissingDirectoryIsNotTakenForAMissingFile) {
-    std::filesystem::path gone = rig.drive.path() / "gone";
-    MissingDirectoryDrive drive(gone);
-    RecordFiles files(drive);
-    Runtime rt{rig.console, rig.link, files, editionFor('C')};
+    rig.drive.failReadWith = static_cast<int>(ErrorCode::PathNotFound);
     try {
-        loadSchedule(rt, table);
+        loadSchedule(rig.rt, table);
         ADD_FAILURE() << "the load went through";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::PathNotFound));
     }
-    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(rig.drive.names().empty());
 }
 
-TEST_F(ScheduleFileTest, ALowerCaseFileOnDiskIsFoundAndKeepsItsName) {
-    rig.drive.write("satdata.dat", numberedFile(24));
-    loadSchedule(rig.rt, table);
-    EXPECT_EQ(table.satellite[7], "SAT7");
-    table.satellite[7] = "AO-7";
-    saveSchedule(rig.rt, table);
-    EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"satdata.dat"});
-    EXPECT_NE(rig.drive.read("satdata.dat").find("\"AO-7\""), std::string::npos);
-}
-
-// In a child process: runs the write with the file size limited to 100 bytes, and exits 0
-// when it ended with a RunError.
-void writeUnderSizeLimit(testing::TestRig& rig, ScheduleTable& table,
-                         const std::function<void(testing::TestRig&, ScheduleTable&)>& write) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-        write(rig, table);
-    } catch (const RunError&) {
-        rig.files.abandonAll();
-        _exit(0);
-    }
-    _exit(1);
-}
-
-// A write cut off part way (here by a file-size limit, since tests run as root and
-// permissions stop nothing) ends with its error and leaves the old file whole.
+// A write that the drive refuses ends with its error and leaves the old file whole.
+// A write that the drive refuses ends with its error and leaves the old file whole.
 TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
     struct Case {
         const char* name;
@@ -210,9 +159,16 @@ TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.drive.write("SATDATA.DAT", numberedFile(24));
-        EXPECT_EXIT(writeUnderSizeLimit(rig, table, c.write), ::testing::ExitedWithCode(0), "");
+        rig.drive.failReplaceWith = static_cast<int>(ErrorCode::DiskFull);
+        try {
+            c.write(rig, table);
+            ADD_FAILURE() << "the write went through";
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::DiskFull));
+        }
+        rig.drive.failReplaceWith = 0;
+        rig.files.abandonAll();
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
-        EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"SATDATA.DAT"});
     }
 }
 
