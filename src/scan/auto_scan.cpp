@@ -17,24 +17,24 @@ namespace {
 // and the scan does not keep the processor busy.
 constexpr int kStepPauseMs = 2;
 
-void showStatusLine(Console& console, const ScheduleTable& table, int k) {
+void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
-    console.printText(table.startTime[k]);
+    console.printText(entry.startTime);
     console.printText(" SAT=");
-    console.printText(table.satellite[k]);
+    console.printText(entry.satellite);
 }
 
 }  // namespace
 
-void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, CommandSlots& slots,
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots,
                         const PortSpec& port) {
     link.catOn(slots, port);
-    sendDuplexFrame(link, slots, table.duplex[k]);
-    sendModeFrame(link, slots, table.satTxMode[k], cat::kSatTxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satTxFreq[k], cat::kSatTxFrequencyOpcode);
-    sendModeFrame(link, slots, table.satRxMode[k], cat::kSatRxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satRxFreq[k], cat::kSatRxFrequencyOpcode);
+    sendDuplexFrame(link, slots, entry.duplex);
+    sendModeFrame(link, slots, entry.satTxMode, cat::kSatTxModeOpcode);
+    sendFrequencyFrame(link, slots, entry.satTxFreq, cat::kSatTxFrequencyOpcode);
+    sendModeFrame(link, slots, entry.satRxMode, cat::kSatRxModeOpcode);
+    sendFrequencyFrame(link, slots, entry.satRxFreq, cat::kSatRxFrequencyOpcode);
     link.catOff(slots, port);
 }
 
@@ -58,12 +58,12 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, cons
         fired.enterMinute(clockValue);
         if (entryDue(table, k, clockValue, fired)) {
             fired.add(k);
-            sendSatelliteSetup(rt.link, table, k, slots, port);
+            sendSatelliteSetup(rt.link, table[k], slots, port);
             k = 1;
             continue;
         }
 
-        showStatusLine(console, table, k);
+        showStatusLine(console, table[k]);
         console.pause(kStepPauseMs);
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");

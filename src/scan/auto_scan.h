@@ -6,9 +6,9 @@
 
 namespace orbctl {
 
-// Sets the transceiver up for entry k: CAT on, duplex, TX mode, TX frequency, RX mode,
+// Sets the transceiver up for one entry: CAT on, duplex, TX mode, TX frequency, RX mode,
 // RX frequency, CAT off.
-void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, CommandSlots& slots,
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots,
                         const PortSpec& port);
 
 // The automatic scan: steps through the entries, sets up each one at its start minute,

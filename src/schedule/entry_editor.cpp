@@ -8,15 +8,6 @@
 namespace orbctl {
 namespace {
 
-// What the operator typed on the edit line, in field order.
-struct EntryValues {
-    std::string satellite, duplex, satTxMode;
-    float satTxFreq = 0;
-    std::string satRxMode;
-    float satRxFreq = 0;
-    std::string startTime;
-};
-
 // The entry a typed record number selects. The range is tested before rounding (ties to
 // even); its upper end is 24.5, the last number that still rounds to 24, so 24.4 selects 24
 // and 24.6 nothing. A number that rounds to the spare slot 0 (0.4, 0.5) selects nothing
@@ -29,25 +20,25 @@ std::optional<int> selectedEntry(float record) {
 }
 
 // The entry's seven fields under the field header, from the cursor's row.
-void showEntry(Console& console, const ScheduleTable& table, int n) {
+void showEntry(Console& console, const ScheduleEntry& entry) {
     console.printLine("");
     console.printLine("RECORD SELECTED HAS FOLLOWING DATA :");
     console.printLine("SATELLITE,DUPLEX,SATTXMODE,SATTXFREQ,SATRXMODE,SATRXFREQ,START TIME");
     console.printLine("");
     console.printText(" ");
-    console.printText(table.satellite[n]);
+    console.printText(entry.satellite);
     console.printText("      ");
-    console.printText(table.duplex[n]);
+    console.printText(entry.duplex);
     console.printText("       ");
-    console.printText(table.satTxMode[n]);
+    console.printText(entry.satTxMode);
     console.printText("      ");
-    console.printNumber(table.satTxFreq[n]);
+    console.printNumber(entry.satTxFreq);
     console.printText("     ");
-    console.printText(table.satRxMode[n]);
+    console.printText(entry.satRxMode);
     console.printText("      ");
-    console.printNumber(table.satRxFreq[n]);
+    console.printNumber(entry.satRxFreq);
     console.printText("    ");
-    console.printLine(table.startTime[n]);
+    console.printLine(entry.startTime);
 }
 
 void showCommandFormat(Console& console) {
@@ -69,7 +60,7 @@ void showCommandFormat(Console& console) {
 
 // A text item of the data file ends at its first double quote, so a text holding one
 // would shift every later field of the file on the next load.
-bool holdsQuote(const EntryValues& v) {
+bool holdsQuote(const ScheduleEntry& v) {
     for (const std::string* text :
          {&v.satellite, &v.duplex, &v.satTxMode, &v.satRxMode, &v.startTime}) {
         if (text->find('"') != std::string::npos) return true;
@@ -86,7 +77,7 @@ void blankRow(Console& console, int row) {
 void editCycle(Console& console, ScheduleTable& table, int n) {
     bool refusedBefore = false;
     for (;;) {
-        EntryValues v;
+        ScheduleEntry v;
         console.moveCursor(21, 1);
         console.inputFields("", {&v.satellite, &v.duplex, &v.satTxMode, &v.satTxFreq, &v.satRxMode,
                                  &v.satRxFreq, &v.startTime});
@@ -127,13 +118,7 @@ void editCycle(Console& console, ScheduleTable& table, int n) {
             console.printLine(std::string(43, ' '));
             continue;
         }
-        table.satellite[n] = v.satellite;
-        table.duplex[n] = v.duplex;
-        table.satTxMode[n] = v.satTxMode;
-        table.satTxFreq[n] = v.satTxFreq;
-        table.satRxMode[n] = v.satRxMode;
-        table.satRxFreq[n] = v.satRxFreq;
-        table.startTime[n] = v.startTime;
+        table[n] = v;
         return;
     }
 }
@@ -146,7 +131,7 @@ void editPath(Console& console, ScheduleTable& table) {
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
     if (!n) return;
-    showEntry(console, table, *n);
+    showEntry(console, table[*n]);
     showCommandFormat(console);
     editCycle(console, table, *n);
 }
@@ -160,18 +145,12 @@ void deletePath(Console& console, ScheduleTable& table) {
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
     if (!n) return;
-    showEntry(console, table, *n);
+    showEntry(console, table[*n]);
     console.printText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE");
     std::string answer;
     console.inputFields("", {&answer});
     if (answer != "D" && answer != "d") return;
-    table.satellite[*n] = "NOSAT";
-    table.duplex[*n] = "";
-    table.satTxMode[*n] = "";
-    table.satTxFreq[*n] = 0;
-    table.satRxMode[*n] = "";
-    table.satRxFreq[*n] = 0;
-    table.startTime[*n] = "    ";
+    table[*n] = kDeletedEntry;
 }
 
 }  // namespace

@@ -83,18 +83,20 @@ void showScheduleListing(Runtime& rt, ScheduleTable& table) {
     console.clearScreen();
     console.moveCursor(5, 10);
     for (int i = 1; i <= ScheduleTable::kEntries; i += 2) {
+        const ScheduleEntry& left = table[i];
+        const ScheduleEntry& right = table[i + 1];
         console.tabTo(1);
         console.printNumber(static_cast<float>(i));
         console.printText("TIME ");
-        console.printText(table.startTime[i]);
+        console.printText(left.startTime);
         console.tabTo(17);
-        console.printText(table.satellite[i]);
+        console.printText(left.satellite);
         console.tabTo(30);
         console.printNumber(static_cast<float>(i + 1));
         console.printText("TIME ");
-        console.printText(table.startTime[i + 1]);
+        console.printText(right.startTime);
         console.tabTo(46);
-        console.printLine(table.satellite[i + 1]);
+        console.printLine(right.satellite);
     }
     console.moveCursor(22, 1);
     std::string answer;

@@ -31,21 +31,21 @@ class AutoScan : public ::testing::Test {
   protected:
     AutoScan() {
         for (int k = 0; k < ScheduleTable::kSlots; ++k) {
-            table.satellite[k] = "NOSAT";
-            table.duplex[k] = "OFF";
-            table.satTxMode[k] = "FM";
-            table.satRxMode[k] = "FM";
-            table.satRxFreq[k] = 434.1f;
+            table[k].satellite = "NOSAT";
+            table[k].duplex = "OFF";
+            table[k].satTxMode = "FM";
+            table[k].satRxMode = "FM";
+            table[k].satRxFreq = 434.1f;
             // A TX frequency of 100 + k MHz tells the set-ups apart on the wire.
-            table.satTxFreq[k] = 100.0f + static_cast<float>(k);
-            table.startTime[k] = "9999";
+            table[k].satTxFreq = 100.0f + static_cast<float>(k);
+            table[k].startTime = "9999";
         }
         rig.clock.setDate(2026, 3, 14);
     }
 
     void schedule(int k, const std::string& satellite, const std::string& start) {
-        table.satellite[k] = satellite;
-        table.startTime[k] = start;
+        table[k].satellite = satellite;
+        table[k].startTime = start;
     }
 
     std::string clockText() {

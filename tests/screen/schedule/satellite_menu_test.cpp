@@ -151,8 +151,8 @@ class ScheduleListingTest : public ScheduleScreenTest {};
 
 TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {
     for (int k = 1; k <= 24; ++k) {
-        table.satellite[k] = "NOSAT";
-        table.startTime[k] = "9999";
+        table[k].satellite = "NOSAT";
+        table[k].startTime = "9999";
     }
     rig.console.setColor(2, 0);
     rig.terminal.type("\r");

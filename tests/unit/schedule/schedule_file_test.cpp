@@ -70,11 +70,11 @@ TEST_F(ScheduleFileTest, ResetAnsweredOtherwiseLeavesTheFileAlone) {
 TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
     rig.drive.write("SATDATA.DAT", numberedFile(26));
     loadSchedule(rig.rt, table);
-    EXPECT_EQ(table.satellite[1], "SAT1");
-    EXPECT_EQ(table.satellite[24], "SAT24");
-    EXPECT_EQ(table.startTime[24], "1024");
-    EXPECT_EQ(table.satTxFreq[24], 145.9f);
-    EXPECT_EQ(table.satellite[0], "") << "the spare slot is never loaded";
+    EXPECT_EQ(table[1].satellite, "SAT1");
+    EXPECT_EQ(table[24].satellite, "SAT24");
+    EXPECT_EQ(table[24].startTime, "1024");
+    EXPECT_EQ(table[24].satTxFreq, 145.9f);
+    EXPECT_EQ(table[0].satellite, "") << "the spare slot is never loaded";
 
     saveSchedule(rig.rt, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
@@ -85,8 +85,8 @@ TEST_F(ScheduleFileTest, DefaultFrequenciesRoundTripToTheSameSingleValues) {
     loadSchedule(rig.rt, table);
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(table.satRxFreq[k], 434.1f);
-        EXPECT_EQ(table.satTxFreq[k], 145.5f);
+        EXPECT_EQ(table[k].satRxFreq, 434.1f);
+        EXPECT_EQ(table[k].satTxFreq, 145.5f);
     }
     saveSchedule(rig.rt, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
@@ -114,12 +114,12 @@ TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(table.satellite[k], "NOSAT");
-        EXPECT_EQ(table.duplex[k], "OFF");
-        EXPECT_EQ(table.satTxMode[k], "FM");
-        EXPECT_EQ(table.satRxMode[k], "FM");
-        EXPECT_EQ(table.satRxFreq[k], 434.1f);
-        EXPECT_EQ(table.startTime[k], "9999");
+        EXPECT_EQ(table[k].satellite, "NOSAT");
+        EXPECT_EQ(table[k].duplex, "OFF");
+        EXPECT_EQ(table[k].satTxMode, "FM");
+        EXPECT_EQ(table[k].satRxMode, "FM");
+        EXPECT_EQ(table[k].satRxFreq, 434.1f);
+        EXPECT_EQ(table[k].startTime, "9999");
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
         {"save",
          [](testing::TestRig& rig, ScheduleTable& table) {
              loadSchedule(rig.rt, table);
-             table.satellite[1] = "CHANGED";
+             table[1].satellite = "CHANGED";
              saveSchedule(rig.rt, table);
          }},
         {"reset",
