@@ -33,19 +33,19 @@ std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
     return bytes;
 }
 
-void CatLink::reopen(const PortSpec& port) {
+void CatLink::reopen() {
     closePort();
-    device_.open(portNumberOf(port));
+    device_.open(portNumberOf(port_));
 }
 
-void CatLink::catOn(CommandSlots&, const PortSpec& port) {
-    reopen(port);
+void CatLink::catOn() {
+    reopen();
     sendFrame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode,
               cat::kCatOnOpcode);
 }
 
-void CatLink::catOff(CommandSlots&, const PortSpec& port) {
-    reopen(port);
+void CatLink::catOff() {
+    reopen();
     sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
               cat::kCatOffOpcode);
 }

@@ -72,7 +72,7 @@ void sendDuplex(Runtime& rt, int opcode, const char* status) {
 
 }  // namespace
 
-void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
+void manualPanel(Runtime& rt, CommandSlots& slots) {
     Console& console = rt.console;
     drawPanel(console);
     for (;;) {
@@ -101,16 +101,16 @@ void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
         } else if (isKey(key, 'W')) {
             sendMode(rt, cat::kModeFmWide, "FM - W");
         } else if (isKey(key, 'Q')) {
-            rt.link.catOff(slots, port);
+            rt.link.catOff();
             console.clearScreen();
             console.setColor(0, 11);
             return;
         } else if (isKey(key, 'E')) {
             frequencyEntry(rt, slots);
         } else if (isKey(key, 'X')) {
-            rt.link.catOff(slots, port);
+            rt.link.catOff();
         } else if (isKey(key, 'O')) {
-            rt.link.catOn(slots, port);
+            rt.link.catOn();
         }
     }
 }

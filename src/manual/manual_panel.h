@@ -7,7 +7,7 @@ namespace orbctl {
 
 // The manual control panel: mode, duplex and CAT keys, frequency entry, live clock.
 // Returns on Q after sending CAT off, with the colours (0, 11) set.
-void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port);
+void manualPanel(Runtime& rt, CommandSlots& slots);
 
 // Key E of the panel: up to six digits from the hundreds of megahertz down, then the
 // frequency frame.

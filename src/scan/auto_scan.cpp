@@ -27,20 +27,19 @@ void showStatusLine(Console& console, const ScheduleEntry& entry) {
 
 }  // namespace
 
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots,
-                        const PortSpec& port) {
-    link.catOn(slots, port);
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
+    link.catOn();
     sendDuplexFrame(link, slots, entry.duplex);
     sendModeFrame(link, slots, entry.satTxMode, cat::kSatTxModeOpcode);
     sendFrequencyFrame(link, slots, entry.satTxFreq, cat::kSatTxFrequencyOpcode);
     sendModeFrame(link, slots, entry.satRxMode, cat::kSatRxModeOpcode);
     sendFrequencyFrame(link, slots, entry.satRxFreq, cat::kSatRxFrequencyOpcode);
-    link.catOff(slots, port);
+    link.catOff();
 }
 
-void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;
-    rt.link.catOff(slots, port);
+    rt.link.catOff();
     console.selectTextMode();
     console.setColor(0, 11);
 
@@ -58,7 +57,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, cons
         fired.enterMinute(clockValue);
         if (entryDue(table, k, clockValue, fired)) {
             fired.add(k);
-            sendSatelliteSetup(rt.link, table[k], slots, port);
+            sendSatelliteSetup(rt.link, table[k], slots);
             k = 1;
             continue;
         }
@@ -71,7 +70,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, cons
 
         const std::string key = console.pollKey();
         if (key == "S" || key == "s") {
-            rt.link.catOff(slots, port);
+            rt.link.catOff();
             return;
         }
         k = k % ScheduleTable::kEntries + 1;

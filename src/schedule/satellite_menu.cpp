@@ -42,7 +42,7 @@ std::string waitForMenuKey(Console& console) {
 
 }  // namespace
 
-void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;
     console.clearScreen();
     console.moveCursor(2, 27);
@@ -57,17 +57,17 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const
             console.setColor(2, 0);
             redraw = true;
             if (key == "A" || key == "a") {
-                autoScan(rt, table, slots, port);
+                autoScan(rt, table, slots);
             } else if (key == "X" || key == "x") {
                 resetScheduleFile(rt);
             } else if (key == "S" || key == "s") {
-                autoScan(rt, table, slots, port);
-                rt.link.catOff(slots, port);
+                autoScan(rt, table, slots);
+                rt.link.catOff();
             } else if (key == "B" || key == "b") {
                 showScheduleListing(rt, table);
             } else if (key == "Q" || key == "q") {
                 rt.link.closePort();
-                rt.link.catOff(slots, port);
+                rt.link.catOff();
                 return;
             } else {
                 redraw = false;

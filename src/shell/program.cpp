@@ -66,18 +66,18 @@ void closingScreen(Console& console) {
 
 void runProgram(Runtime& rt) {
     Console& console = rt.console;
-    PortSpec port = choosePort(console);
+    rt.link.usePort(choosePort(console));
     CommandSlots slots;
     ScheduleTable table;
     for (;;) {
         console.clearScreen();
-        rt.link.catOn(slots, port);
+        rt.link.catOn();
         drawMainMenu(console);
         std::string key = console.waitKey();
         if (key == "M" || key == "m") {
-            manualPanel(rt, slots, port);
+            manualPanel(rt, slots);
         } else if (key == "S" || key == "s") {
-            satelliteMenu(rt, table, slots, port);
+            satelliteMenu(rt, table, slots);
             console.selectTextMode();
             console.setColor(0, 11);
         } else if (key == "Q" || key == "q") {
@@ -87,7 +87,7 @@ void runProgram(Runtime& rt) {
         }
     }
     closingScreen(console);
-    rt.link.catOff(slots, port);
+    rt.link.catOff();
 }
 
 }  // namespace orbctl

@@ -152,7 +152,7 @@ TEST_F(ManualPanelTest, XAndOCloseAndReopenThePort) {
 
 TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
     queueKeys(rig.terminal, "UQ");
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(rig.serial.events,
               (std::vector<std::string>{"write 01 01 01 01 07", "close", "open 1",
                                         std::string("write ") + kCatOff}));
@@ -169,7 +169,7 @@ TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
 
 TEST_F(ManualPanelTest, LowerCaseQReturnsToo) {
     queueKeys(rig.terminal, "q");
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(rig.serial.takeHex(), kCatOff);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ManualPanelTest, TheClockIsRedrawnOnEveryPass) {
             rig.terminal.type("Q");
         }
     };
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(clocks, (std::vector<std::string>{"12-12-2026  12:00:00", "01-02-2027  09:05:30",
                                                 "01-02-2027  11:00:00", "01-02-2027  11:00:00"}));
 }
@@ -228,7 +228,7 @@ TEST_F(ManualPanelTest, FrequencyLabelAppearsOnlyOnceAnEntryHasEnded) {
         ++reads;
         if (reads == 2 || reads == 7) labels.push_back(rig.at(4, 50, 9));
     };
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(labels, (std::vector<std::string>{"         ", "Frequency"}));
     EXPECT_EQ(rig.serial.takeHex(), std::string("43 50 00 00 01 20 00 00 00 01 ") + kCatOff);
 }

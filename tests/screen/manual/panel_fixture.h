@@ -32,7 +32,7 @@ struct PanelRig {
     };
 
     PanelRig() {
-        rig.link.catOn(slots, kCom1Spec);
+        rig.link.catOn();
         rig.serial.takeHex();
         rig.serial.events.clear();
     }
@@ -54,7 +54,7 @@ struct PanelRig {
             quitPressed = true;
             rig.terminal.type("Q");
         };
-        manualPanel(rig.rt, slots, kCom1Spec);
+        manualPanel(rig.rt, slots);
         rig.terminal.beforeRead = nullptr;
         return snapshot;
     }

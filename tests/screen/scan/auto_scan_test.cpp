@@ -62,7 +62,7 @@ class AutoScan : public ::testing::Test {
             rig.clock.advanceMs(stepMs);
             act(++read);
         };
-        autoScan(rig.rt, table, slots, kCom1Spec);
+        autoScan(rig.rt, table, slots);
         rig.terminal.beforeRead = nullptr;
         collectSetups();
     }

@@ -22,7 +22,7 @@ class SatelliteMenuTest : public ScheduleScreenTest {
   protected:
     SatelliteMenuTest() {
         // As the main menu leaves things when S is pressed: port open, black on cyan.
-        rig.link.catOn(slots, kCom1Spec);
+        rig.link.catOn();
         rig.serial.events.clear();
         rig.console.setColor(0, 11);
     }
@@ -32,7 +32,7 @@ class SatelliteMenuTest : public ScheduleScreenTest {
 
 TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 23));
-    EXPECT_THROW(satelliteMenu(rig.rt, table, slots, kCom1Spec), RunError);
+    EXPECT_THROW(satelliteMenu(rig.rt, table, slots), RunError);
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rig.row(r), r == 2 ? rowWith({{27, "SATELLITE EDIT MENU"}}) : "");
@@ -52,7 +52,7 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
         if (reads == 2) rig.terminal.type("Z");
         if (reads == 4) rig.terminal.type("q");
     };
-    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+    satelliteMenu(rig.rt, table, slots);
 
     const std::vector<std::pair<int, std::string>> golden = {
         {4, rowWith({{27, "12-12-2026  12:00:01"}})},
@@ -99,7 +99,7 @@ TEST_F(SatelliteMenuTest, ScanKeysRunTheScanAndSAddsOneCatOff) {
         rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
         rig.serial.events.clear();
         rig.terminal.type(std::string(c.key) + "Sq");
-        satelliteMenu(rig.rt, table, slots, kCom1Spec);
+        satelliteMenu(rig.rt, table, slots);
         int catOffs = 0;
         for (const std::string& event : rig.serial.events) {
             catOffs += event == "write 80 80 80 80 80";
@@ -135,7 +135,7 @@ TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
             }
         }
     };
-    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+    satelliteMenu(rig.rt, table, slots);
 
     // The reset prompt is written in the menu's action colours, green on black.
     EXPECT_EQ(trimmedRow(resetPrompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? d");

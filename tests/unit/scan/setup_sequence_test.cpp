@@ -40,7 +40,7 @@ class SetupSequence : public ::testing::Test {
         table[5].satTxFreq = e.txFreq;
         table[5].satRxMode = e.rxMode;
         table[5].satRxFreq = e.rxFreq;
-        sendSatelliteSetup(link, table[5], slots, kCom1Spec);
+        sendSatelliteSetup(link, table[5], slots);
         return serial.takeHex();
     }
 
