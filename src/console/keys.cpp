@@ -4,6 +4,13 @@
 
 namespace orbctl {
 
+bool isKeyLetter(std::string_view text, char letter) {
+    if (text.size() != 1) return false;
+    auto typed = static_cast<unsigned char>(text[0]);
+    auto wanted = static_cast<unsigned char>(letter);
+    return std::toupper(typed) == std::toupper(wanted) && std::isalpha(wanted);
+}
+
 std::uint8_t altLetterScanCode(char letter) {
     // Scan codes of the letter keys, A to Z, by their position on the PC keyboard.
     static constexpr std::uint8_t kCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,

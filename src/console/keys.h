@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace orbctl {
 
@@ -46,6 +47,11 @@ inline constexpr std::uint8_t kCtrlPageUp = 132;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
 }  // namespace scan
+
+// True when a key read or a typed answer is the one letter, in upper or lower case: every
+// letter choice of the program accepts both. A longer text (an extended key's two
+// characters, an answer "DD") never is.
+bool isKeyLetter(std::string_view text, char letter);
 
 // Alt+letter scan codes (the letter's key position on the PC keyboard); 0 for non-letters.
 std::uint8_t altLetterScanCode(char letter);

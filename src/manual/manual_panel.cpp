@@ -4,6 +4,7 @@
 
 #include "cat/cat_codes.h"
 #include "console/clock_line.h"
+#include "console/keys.h"
 
 namespace orbctl {
 namespace {
@@ -50,11 +51,6 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-// A letter choice in either case; a two-character extended key never matches.
-bool isKey(const std::string& key, char upper) {
-    return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
-}
-
 void sendMode(Runtime& rt, int modeCode, const char* status) {
     rt.link.sendFrame(modeCode, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
                       cat::kModeOpcode);
@@ -84,32 +80,32 @@ void manualPanel(Runtime& rt, CommandSlots& slots) {
         if (key.empty()) continue;
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
-        if (isKey(key, 'U')) {
+        if (isKeyLetter(key, 'U')) {
             sendMode(rt, cat::kModeUsb, " USB   ");
-        } else if (isKey(key, 'D')) {
+        } else if (isKeyLetter(key, 'D')) {
             sendDuplex(rt, cat::kDuplexOnOpcode, "DUPLEX    ");
-        } else if (isKey(key, 'G')) {
+        } else if (isKeyLetter(key, 'G')) {
             sendDuplex(rt, cat::kDuplexOffOpcode, "DUPLEX OFF");
-        } else if (isKey(key, 'L')) {
+        } else if (isKeyLetter(key, 'L')) {
             sendMode(rt, cat::kModeLsb, " LSB   ");
-        } else if (isKey(key, 'A')) {
+        } else if (isKeyLetter(key, 'A')) {
             sendMode(rt, cat::kModeCwWide, "CW - W");
-        } else if (isKey(key, 'F')) {
+        } else if (isKeyLetter(key, 'F')) {
             sendMode(rt, cat::kModeFmNarrow, "FM - N");
-        } else if (isKey(key, 'N')) {
+        } else if (isKeyLetter(key, 'N')) {
             sendMode(rt, cat::kModeCwNarrow, "CW - N");
-        } else if (isKey(key, 'W')) {
+        } else if (isKeyLetter(key, 'W')) {
             sendMode(rt, cat::kModeFmWide, "FM - W");
-        } else if (isKey(key, 'Q')) {
+        } else if (isKeyLetter(key, 'Q')) {
             rt.link.catOff();
             console.clearScreen();
             console.setColor(0, 11);
             return;
-        } else if (isKey(key, 'E')) {
+        } else if (isKeyLetter(key, 'E')) {
             frequencyEntry(rt, slots);
-        } else if (isKey(key, 'X')) {
+        } else if (isKeyLetter(key, 'X')) {
             rt.link.catOff();
-        } else if (isKey(key, 'O')) {
+        } else if (isKeyLetter(key, 'O')) {
             rt.link.catOn();
         }
     }

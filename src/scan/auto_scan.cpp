@@ -5,6 +5,7 @@
 #include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
+#include "console/keys.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
@@ -69,7 +70,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         console.printNumber(static_cast<float>(k));
 
         const std::string key = console.pollKey();
-        if (key == "S" || key == "s") {
+        if (isKeyLetter(key, 'S')) {
             rt.link.catOff();
             return;
         }

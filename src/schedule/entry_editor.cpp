@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_file.h"
 
@@ -112,8 +113,8 @@ void editCycle(Console& console, ScheduleTable& table, int n) {
         console.printText(" PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT");
         std::string answer;
         console.inputFields("", {&answer});
-        if (answer == "X" || answer == "x") return;
-        if (answer == "R" || answer == "r") {
+        if (isKeyLetter(answer, 'X')) return;
+        if (isKeyLetter(answer, 'R')) {
             console.moveCursor(21, 1);
             console.printLine(std::string(43, ' '));
             continue;
@@ -149,7 +150,7 @@ void deletePath(Console& console, ScheduleTable& table) {
     console.printText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE");
     std::string answer;
     console.inputFields("", {&answer});
-    if (answer != "D" && answer != "d") return;
+    if (!isKeyLetter(answer, 'D')) return;
     table[*n] = kDeletedEntry;
 }
 
@@ -158,7 +159,7 @@ void deletePath(Console& console, ScheduleTable& table) {
 void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
     Console& console = rt.console;
     console.selectTextMode();
-    if (choice == "D" || choice == "d") {
+    if (isKeyLetter(choice, 'D')) {
         deletePath(console, table);
     } else {
         editPath(console, table);

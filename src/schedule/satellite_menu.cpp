@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/clock_line.h"
+#include "console/keys.h"
 #include "scan/auto_scan.h"
 #include "schedule/schedule_file.h"
 
@@ -56,16 +57,16 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
             console.moveCursor(3, 54);
             console.setColor(2, 0);
             redraw = true;
-            if (key == "A" || key == "a") {
+            if (isKeyLetter(key, 'A')) {
                 autoScan(rt, table, slots);
-            } else if (key == "X" || key == "x") {
+            } else if (isKeyLetter(key, 'X')) {
                 resetScheduleFile(rt);
-            } else if (key == "S" || key == "s") {
+            } else if (isKeyLetter(key, 'S')) {
                 autoScan(rt, table, slots);
                 rt.link.catOff();
-            } else if (key == "B" || key == "b") {
+            } else if (isKeyLetter(key, 'B')) {
                 showScheduleListing(rt, table);
-            } else if (key == "Q" || key == "q") {
+            } else if (isKeyLetter(key, 'Q')) {
                 rt.link.closePort();
                 rt.link.catOff();
                 return;
@@ -101,7 +102,7 @@ void showScheduleListing(Runtime& rt, ScheduleTable& table) {
     console.moveCursor(22, 1);
     std::string answer;
     console.inputFields("ENTER E - Edit  D-Delete Q - QUIT", {&answer});
-    if (answer == "D" || answer == "d" || answer == "E" || answer == "e") {
+    if (isKeyLetter(answer, 'D') || isKeyLetter(answer, 'E')) {
         editScheduleEntry(rt, table, answer);
     }
 }

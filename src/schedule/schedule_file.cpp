@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/keys.h"
 #include "console/run_error.h"
 
 namespace orbctl {
@@ -58,7 +59,7 @@ void resetScheduleFile(Runtime& rt) {
     console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
     std::string answer;
     console.inputFields("", {&answer});
-    if (answer == "D" || answer == "d") writeDefaultFile(rt);
+    if (isKeyLetter(answer, 'D')) writeDefaultFile(rt);
     console.selectTextMode();
     console.setColor(1, 15);
 }

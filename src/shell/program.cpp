@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "console/keys.h"
 #include "manual/manual_panel.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_table.h"
@@ -74,13 +75,13 @@ void runProgram(Runtime& rt) {
         rt.link.catOn();
         drawMainMenu(console);
         std::string key = console.waitKey();
-        if (key == "M" || key == "m") {
+        if (isKeyLetter(key, 'M')) {
             manualPanel(rt, slots);
-        } else if (key == "S" || key == "s") {
+        } else if (isKeyLetter(key, 'S')) {
             satelliteMenu(rt, table, slots);
             console.selectTextMode();
             console.setColor(0, 11);
-        } else if (key == "Q" || key == "q") {
+        } else if (isKeyLetter(key, 'Q')) {
             console.selectTextMode();
             console.setColor(0, 11);
             break;
