@@ -9,13 +9,11 @@
 #include <variant>
 
 #include "console/clock.h"
+#include "console/input_fields.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
 namespace orbctl {
-
-// A target of inputFields: a text or a number variable to fill.
-using InputTarget = std::variant<std::string*, float*>;
 
 // The console operations every screen uses: the cell model, the keyboard, the line input
 // and the clock texts. Output is presented to the terminal coalesced (at most about 30

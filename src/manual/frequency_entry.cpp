@@ -1,8 +1,9 @@
+#include "manual/frequency_entry.h"
+
 #include <string>
 
 #include "cat/cat_codes.h"
 #include "manual/frequency_display.h"
-#include "manual/manual_panel.h"
 
 namespace orbctl {
 namespace {

@@ -5,6 +5,8 @@
 #include "cat/cat_codes.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/menu_labels.h"
+#include "manual/frequency_entry.h"
 
 namespace orbctl {
 namespace {
@@ -12,12 +14,6 @@ namespace {
 constexpr int kStatusRow = 3;
 constexpr int kModeColumn = 54;
 constexpr int kDuplexColumn = 62;
-
-struct MenuLabel {
-    int row;
-    int column;
-    const char* text;
-};
 
 constexpr MenuLabel kMenu[] = {
     {2, 25, "FT736R CONTROL PROGRAM"},
@@ -39,10 +35,7 @@ void drawPanel(Console& console) {
     console.selectTextMode();
     console.setColor(1, 15);
     console.clearScreen();
-    for (const MenuLabel& label : kMenu) {
-        console.moveCursor(label.row, label.column);
-        console.printText(label.text);
-    }
+    drawLabels(console, kMenu);
     console.setColor(2, 0);
     console.moveCursor(kStatusRow, 50);
     console.printLine(std::string(8, ' '));

@@ -1,9 +1,10 @@
+#include "schedule/entry_editor.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "console/keys.h"
-#include "schedule/satellite_menu.h"
 #include "schedule/schedule_file.h"
 
 namespace orbctl {

@@ -4,11 +4,23 @@
 
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/menu_labels.h"
 #include "scan/auto_scan.h"
+#include "schedule/entry_editor.h"
 #include "schedule/schedule_file.h"
 
 namespace orbctl {
 namespace {
+
+constexpr MenuLabel kMenu[] = {
+    {9, 10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA", true},
+    // A reminder of the transceiver's own settings for a scan; it has no key.
+    {10, 10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ "},
+    {12, 10, "{B} EDIT DATA FILE ITEMS"},
+    {17, 10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"},
+    {19, 10, "{S} STOP AUTO SCAN", true},
+    {22, 10, "{Q} Top Menu"},
+};
 
 // The menu lines; the screen is cleared first so it keeps the caller's background colour
 // and only the written cells take background 15.
@@ -16,18 +28,7 @@ void drawMenu(Console& console) {
     console.selectTextMode();
     console.clearScreen();
     console.setColor(1, 15);
-    console.moveCursor(9, 10);
-    console.printLine("{A} RUN PROGRAM AGAINST SATELLITE FILE DATA");
-    console.moveCursor(10, 10);
-    console.printText("    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ ");
-    console.moveCursor(12, 10);
-    console.printText("{B} EDIT DATA FILE ITEMS");
-    console.moveCursor(17, 10);
-    console.printText("{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS");
-    console.moveCursor(19, 10);
-    console.printLine("{S} STOP AUTO SCAN");
-    console.moveCursor(22, 10);
-    console.printText("{Q} Top Menu");
+    drawLabels(console, kMenu);
 }
 
 // Polls until a key comes, redrawing the clock on every pass.
@@ -39,6 +40,19 @@ std::string waitForMenuKey(Console& console) {
         drawClockLine(console, console.clock().now());
         if (!key.empty()) return key;
     }
+}
+
+// Key X: the data file goes back to its defaults once the operator confirms with D or d.
+// The prompt is written in the colours the menu set for its actions.
+void confirmReset(Runtime& rt) {
+    Console& console = rt.console;
+    console.clearScreen();
+    console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
+    std::string answer;
+    console.inputFields("", {&answer});
+    if (isKeyLetter(answer, 'D')) resetScheduleFile(rt);
+    console.selectTextMode();
+    console.setColor(1, 15);
 }
 
 }  // namespace
@@ -60,7 +74,7 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
             if (isKeyLetter(key, 'A')) {
                 autoScan(rt, table, slots);
             } else if (isKeyLetter(key, 'X')) {
-                resetScheduleFile(rt);
+                confirmReset(rt);
             } else if (isKeyLetter(key, 'S')) {
                 autoScan(rt, table, slots);
                 rt.link.catOff();

@@ -13,7 +13,4 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots);
 // The two-column listing of the 24 entries and its prompt; E or D lead to the editor.
 void showScheduleListing(Runtime& rt, ScheduleTable& table);
 
-// Edits (choice other than D/d) or deletes (D/d) one entry, then always saves the table.
-void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice);
-
 }  // namespace orbctl

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/keys.h"
 #include "console/run_error.h"
 
 namespace orbctl {
@@ -54,14 +53,7 @@ void saveSchedule(Runtime& rt, const ScheduleTable& table) {
 }
 
 void resetScheduleFile(Runtime& rt) {
-    Console& console = rt.console;
-    console.clearScreen();
-    console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
-    std::string answer;
-    console.inputFields("", {&answer});
-    if (isKeyLetter(answer, 'D')) writeDefaultFile(rt);
-    console.selectTextMode();
-    console.setColor(1, 15);
+    writeDefaultFile(rt);
 }
 
 }  // namespace orbctl

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "console/keys.h"
+#include "console/menu_labels.h"
 #include "manual/manual_panel.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_table.h"
@@ -25,16 +26,12 @@ PortSpec choosePort(Console& console) {
     }
 }
 
-void drawMainMenu(Console& console) {
-    console.moveCursor(2, 25);
-    console.printText("FT736R CONTROL PROGRAM");
-    console.moveCursor(8, 25);
-    console.printText("{M}  MANUAL CONTROL");
-    console.moveCursor(12, 25);
-    console.printText("{S}  SATELLITE FUNCTIONS");
-    console.moveCursor(18, 25);
-    console.printText("{Q}  quit");
-}
+constexpr MenuLabel kMainMenu[] = {
+    {2, 25, "FT736R CONTROL PROGRAM"},
+    {8, 25, "{M}  MANUAL CONTROL"},
+    {12, 25, "{S}  SATELLITE FUNCTIONS"},
+    {18, 25, "{Q}  quit"},
+};
 
 // The closing screen; returns once its line has been entered.
 void closingScreen(Console& console) {
@@ -73,7 +70,7 @@ void runProgram(Runtime& rt) {
     for (;;) {
         console.clearScreen();
         rt.link.catOn();
-        drawMainMenu(console);
+        drawLabels(console, kMainMenu);
         std::string key = console.waitKey();
         if (isKeyLetter(key, 'M')) {
             manualPanel(rt, slots);

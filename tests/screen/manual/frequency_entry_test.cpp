@@ -1,10 +1,11 @@
+#include "manual/frequency_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "manual/frequency_display.h"
-#include "manual/manual_panel.h"
 #include "panel_fixture.h"
 
 namespace orbctl {

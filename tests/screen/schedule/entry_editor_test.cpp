@@ -1,3 +1,5 @@
+#include "schedule/entry_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

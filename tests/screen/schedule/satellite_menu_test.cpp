@@ -147,6 +147,34 @@ TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
               rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}}));
 }
 
+// X asks before the reset; only D or d confirms, and the prompt reads a whole line.
+TEST_F(SatelliteMenuTest, ResetPromptTakesDOrLowerCaseDOnly) {
+    const struct {
+        const char* answer;
+        bool resets;
+    } cases[] = {{"D", true}, {"d", true}, {"", false}, {"x", false}, {"DD", false}};
+    std::string numbered;
+    for (int k = 1; k <= 24; ++k) {
+        numbered += fileLine("SAT" + std::to_string(k), "ON", "USB", "145.9", "LSB", "435.8",
+                             std::to_string(1000 + k));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        rig.drive.write("SATDATA.DAT", numbered);
+        rig.terminal.type(std::string("x") + c.answer + "\rq");
+        Screen prompt;
+        rig.terminal.beforeRead = [&] {
+            if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
+        };
+        satelliteMenu(rig.rt, table, slots);
+        rig.terminal.beforeRead = nullptr;
+        EXPECT_EQ(trimmedRow(prompt, 1),
+                  rowWith({{1, std::string("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? ") +
+                                   c.answer}}));
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), c.resets ? repeated(kDefaultLine, 24) : numbered);
+    }
+}
+
 class ScheduleListingTest : public ScheduleScreenTest {};
 
 TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {

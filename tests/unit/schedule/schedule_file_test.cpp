@@ -38,33 +38,13 @@ class ScheduleFileTest : public ::testing::Test {
     ScheduleTable table;
 };
 
-TEST_F(ScheduleFileTest, ConfirmedResetWritesTwentyFourDefaultLines) {
-    for (const char* answer : {"D\r", "d\r"}) {
-        SCOPED_TRACE(answer);
-        rig.drive.write("SATDATA.DAT", numberedFile(24));
-        rig.console.setColor(2, 0);
-        rig.terminal.type(answer);
-        resetScheduleFile(rig.rt);
-
-        EXPECT_EQ(kDefaultLine.size(), 44u);
-        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
-        EXPECT_EQ(rig.row(1),
-                  "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? " + std::string(answer, 1));
-        EXPECT_EQ(rig.fg(1, 1), 2);
-        EXPECT_EQ(rig.screen().foreground(), 1);
-        EXPECT_EQ(rig.screen().background(), 15);
-    }
-}
-
-TEST_F(ScheduleFileTest, ResetAnsweredOtherwiseLeavesTheFileAlone) {
-    for (const char* answer : {"\r", "x\r", "DD\r"}) {
-        SCOPED_TRACE(answer);
-        rig.drive.write("SATDATA.DAT", numberedFile(24));
-        rig.terminal.type(answer);
-        resetScheduleFile(rig.rt);
-        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
-        EXPECT_EQ(rig.drive.names().size(), 1u);
-    }
+TEST_F(ScheduleFileTest, ResetWritesTwentyFourDefaultLinesAndLeavesTheTable) {
+    rig.drive.write("SATDATA.DAT", numberedFile(24));
+    table[3].satellite = "KEPT";
+    resetScheduleFile(rig.rt);
+    EXPECT_EQ(kDefaultLine.size(), 44u);
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
+    EXPECT_EQ(table[3].satellite, "KEPT");
 }
 
 TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
@@ -150,11 +130,7 @@ TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
              table[1].satellite = "CHANGED";
              saveSchedule(rig.rt, table);
          }},
-        {"reset",
-         [](testing::TestRig& rig, ScheduleTable&) {
-             rig.terminal.type("D\r");
-             resetScheduleFile(rig.rt);
-         }},
+        {"reset", [](testing::TestRig& rig, ScheduleTable&) { resetScheduleFile(rig.rt); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
