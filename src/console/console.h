@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -75,7 +74,8 @@ class Console {
     int presentedRow_ = 0;
     int presentedColumn_ = 0;
     bool presentedCursor_ = false;
-    std::chrono::steady_clock::time_point lastPresent_{};
+    // The clock's monotonic time of the last showing; none before the first.
+    std::optional<std::int64_t> lastPresentMs_;
 };
 
 }  // namespace orbctl
