@@ -3,9 +3,7 @@
 namespace orbctl::testing {
 
 std::string TestRig::row(int r) const {
-    std::string text = console.screen().rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    return trimmedRow(console.screen(), r);
 }
 
 }  // namespace orbctl::testing

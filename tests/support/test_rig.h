@@ -10,6 +10,7 @@
 #include "support/fake_serial.h"
 #include "support/fake_terminal.h"
 #include "support/memory_files.h"
+#include "support/screen_rows.h"
 
 namespace orbctl::testing {
 

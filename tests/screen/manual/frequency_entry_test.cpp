@@ -11,10 +11,7 @@
 namespace orbctl {
 namespace {
 
-std::string rightTrimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rightTrimmed;
 
 std::string digitSlots(const CommandSlots& slots) {
     std::string digits;

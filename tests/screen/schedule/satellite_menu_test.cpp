@@ -42,20 +42,24 @@ TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
 
 TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
-    int reads = 0;
+    // Once the menu shows its clock, the clock moves on a second and Z is pressed; once the
+    // clock shows the new second, Q.
     Screen beforeZ, afterZ;
     rig.terminal.beforeRead = [&] {
-        ++reads;
-        if (reads == 2) beforeZ = rig.screen();
-        if (reads == 3) afterZ = rig.screen();
-        rig.clock.advanceMs(1000);
-        if (reads == 2) rig.terminal.type("Z");
-        if (reads == 4) rig.terminal.type("q");
+        const std::string clock = rig.at(4, 27, 20);
+        if (clock == "12-12-2026  12:00:00" && rig.terminal.keys.empty()) {
+            beforeZ = rig.screen();
+            rig.clock.advanceMs(1000);
+            rig.terminal.type("Z");
+        } else if (clock == "12-12-2026  12:00:01" && rig.terminal.keys.empty()) {
+            afterZ = rig.screen();
+            rig.terminal.type("q");
+        }
     };
     satelliteMenu(rig.rt, table, slots);
 
     const std::vector<std::pair<int, std::string>> golden = {
-        {4, rowWith({{27, "12-12-2026  12:00:01"}})},
+        {4, rowWith({{27, "12-12-2026  12:00:00"}})},
         {9, rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}})},
         {10, rowWith({{10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ"}})},
         {12, rowWith({{10, "{B} EDIT DATA FILE ITEMS"}})},
@@ -72,7 +76,7 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
             EXPECT_EQ(afterZ.rowText(r), beforeZ.rowText(r));
         }
     }
-    EXPECT_EQ(afterZ.textAt(4, 27, 20), "12-12-2026  12:00:02");
+    EXPECT_EQ(afterZ.textAt(4, 27, 20), "12-12-2026  12:00:01");
     // The row-10 line ends in a blank that is written, not just left over.
     EXPECT_EQ((beforeZ.cell(10, 53).attr >> 4) & 7, 7);
     // Written cells blue on light grey; the rest keeps the cyan the screen was cleared in.

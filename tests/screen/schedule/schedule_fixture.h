@@ -12,19 +12,8 @@
 
 namespace orbctl {
 
-// An 80-column row (trailing blanks trimmed) with texts placed at 1-based columns.
-inline std::string rowWith(std::vector<std::pair<int, std::string>> texts) {
-    std::string row(80, ' ');
-    for (const auto& [column, text] : texts) row.replace(column - 1, text.size(), text);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
-inline std::string trimmedRow(const Screen& screen, int r) {
-    std::string text = screen.rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rowWith;
+using testing::trimmedRow;
 
 // The data file line of an entry, as the record files write it.
 inline std::string fileLine(const std::string& satellite, const std::string& duplex,
