@@ -12,15 +12,22 @@
 namespace orbctl {
 
 void ReplyArea::draw(const std::string& reply, std::size_t position) {
+    // At the end of a reply that exactly fills its row the edit position is the pending
+    // column 81 of that row, as after any text that fills a row: the next row is reached
+    // (and on row 24 the screen scrolls) only when a further character comes.
+    const bool pending =
+        position > 0 && position == reply.size() && offsetOf(position) % Screen::kColumns == 0;
+    const std::size_t cursorCell = pending ? position - 1 : position;
     std::size_t cells = std::max(reply.size(), drawn_);
-    std::size_t last = std::max(cells == 0 ? 0 : cells - 1, position);
+    std::size_t last = std::max(cells == 0 ? 0 : cells - 1, cursorCell);
     makeRoom(rowOf(last));
     for (std::size_t i = 0; i < cells; ++i) {
         if (!moveTo(i)) break;
         screen_.putChar(i < reply.size() ? static_cast<std::uint8_t>(reply[i]) : ' ');
     }
     drawn_ = reply.size();
-    moveTo(position);
+    // Writing the last character again leaves the cursor at column 81 behind it.
+    if (moveTo(cursorCell) && pending) screen_.putChar(static_cast<std::uint8_t>(reply.back()));
 }
 
 void ReplyArea::makeRoom(int lastRow) {
