@@ -20,4 +20,12 @@ std::uint8_t altLetterScanCode(char letter) {
     return kCodes[upper - 'A'];
 }
 
+std::uint8_t altKeyScanCode(char ch) {
+    // The digit row's Alt scan codes follow the keys from 1 to 0.
+    constexpr std::uint8_t kAlt1 = 120;
+    if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(kAlt1 + (ch - '1'));
+    if (ch == '0') return kAlt1 + 9;
+    return altLetterScanCode(ch);
+}
+
 }  // namespace orbctl

@@ -55,5 +55,8 @@ bool isKeyLetter(std::string_view text, char letter);
 
 // Alt+letter scan codes (the letter's key position on the PC keyboard); 0 for non-letters.
 std::uint8_t altLetterScanCode(char letter);
+// The scan code of Alt with a letter or a digit (Alt+1..Alt+9 are 120..128, Alt+0 is 129);
+// 0 for any other character.
+std::uint8_t altKeyScanCode(char ch);
 
 }  // namespace orbctl

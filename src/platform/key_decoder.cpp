@@ -64,7 +64,7 @@ DecodedKeys KeyDecoder::feed(KeyInput input, std::int64_t nowMs) {
         bool inTime = nowMs - *escapeSince_ < kAltWindowMs;
         escapeSince_.reset();
         if (inTime && !input.isFunctionKey && input.value < 0x80) {
-            std::uint8_t alt = altLetterScanCode(static_cast<char>(input.value));
+            std::uint8_t alt = altKeyScanCode(static_cast<char>(input.value));
             if (alt != 0) {
                 out.keys.push_back(extendedKey(alt));
                 return out;

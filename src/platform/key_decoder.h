@@ -26,8 +26,9 @@ struct DecodedKeys {
 
 // Turns curses key reads into PC key events. Reads no clock and no device: the caller
 // passes the time of each read, and asks for a lone Escape once its deadline has passed.
-// An Escape followed within kAltWindowMs by a letter is Alt+letter (terminals send Alt as
-// an Escape prefix); an Escape with nothing after it within the window is the Escape key.
+// An Escape followed within kAltWindowMs by a letter or digit is Alt+letter or Alt+digit
+// (terminals send Alt as an Escape prefix); an Escape with nothing after it within the window is
+// the Escape key.
 class KeyDecoder {
   public:
     static constexpr std::int64_t kAltWindowMs = 50;
