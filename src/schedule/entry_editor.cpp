@@ -167,6 +167,8 @@ void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& cho
     }
     // Every way through the editor ends with the table written back.
     console.clearScreen();
+    // The cleared screen shows while a slow drive takes the file.
+    console.present(true);
     saveSchedule(rt, table);
     console.moveCursor(1, 1);
     console.selectTextMode();

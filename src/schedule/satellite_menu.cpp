@@ -50,7 +50,10 @@ void confirmReset(Runtime& rt) {
     console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
     std::string answer;
     console.inputFields("", {&answer});
-    if (isKeyLetter(answer, 'D')) resetScheduleFile(rt);
+    if (isKeyLetter(answer, 'D')) {
+        console.present(true);
+        resetScheduleFile(rt);
+    }
     console.selectTextMode();
     console.setColor(1, 15);
 }
@@ -62,6 +65,8 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
     console.clearScreen();
     console.moveCursor(2, 27);
     console.printLine("SATELLITE EDIT MENU");
+    // A slow drive keeps the title in view while the table loads.
+    console.present(true);
     loadSchedule(rt, table);
 
     for (;;) {

@@ -117,6 +117,18 @@ TEST_F(EntryEditorTest, EditPathScreenAndEndSequence) {
     EXPECT_EQ(rig.screen().background(), 11);
 }
 
+// The editor's prompts must not stay in view while a slow drive takes the file.
+TEST_F(EntryEditorTest, TheClearedScreenIsShownBeforeTheSave) {
+    bool blankAtSave = false;
+    rig.drive.beforeAccess = [&](std::string_view) {
+        blankAtSave = true;
+        for (int r = 1; r <= 25; ++r)
+            blankAtSave = blankAtSave && trimmedRow(rig.terminal.presented, r).empty();
+    };
+    edit("E", "1\r" + kEditLine + "\r\r");
+    EXPECT_TRUE(blankAtSave);
+}
+
 TEST_F(EntryEditorTest, TheConfirmationStoresRedoesOrDiscards) {
     const std::string other = "AO-91,SIMPLEX,FMN,145.96,FM,435.25,0905";
     const struct {

@@ -40,6 +40,19 @@ TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
     EXPECT_TRUE(rig.serial.events.empty());
 }
 
+// A slow drive must not leave the previous screen in view: the title has reached the
+// terminal by the time the file is read.
+TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    std::vector<std::string> shownAtRead;
+    rig.drive.beforeAccess = [&](std::string_view) {
+        shownAtRead.push_back(trimmedRow(rig.terminal.presented, 2));
+    };
+    rig.terminal.type("q");
+    satelliteMenu(rig.rt, table, slots);
+    EXPECT_EQ(shownAtRead, std::vector<std::string>{rowWith({{27, "SATELLITE EDIT MENU"}})});
+}
+
 TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
     // Once the menu shows its clock, the clock moves on a second and Z is pressed; once the
