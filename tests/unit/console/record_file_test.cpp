@@ -8,6 +8,7 @@
 
 #include "console/number_text.h"
 #include "console/run_error.h"
+#include "support/error_of.h"
 #include "support/memory_files.h"
 
 namespace orbctl {
@@ -17,16 +18,7 @@ using testing::MemoryFiles;
 
 const char* const kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 
-// Runs an operation and gives the error number it raised (0 for none).
-int errorOf(const std::function<void()>& operation, std::string* detail = nullptr) {
-    try {
-        operation();
-    } catch (const RunError& error) {
-        if (detail) *detail = error.detail();
-        return error.number();
-    }
-    return 0;
-}
+using testing::errorOf;
 
 class RecordFilesTest : public ::testing::Test {
   protected:

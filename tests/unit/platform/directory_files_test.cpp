@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/temp_drive.h"
 
 namespace orbctl {
@@ -33,16 +34,7 @@ class FixedDrive : public DataDrive {
     std::filesystem::path dir_;
 };
 
-// Runs an operation and gives the error number it raised (0 for none).
-int errorOf(const std::function<void()>& operation, std::string* detail = nullptr) {
-    try {
-        operation();
-    } catch (const RunError& error) {
-        if (detail) *detail = error.detail();
-        return error.number();
-    }
-    return 0;
-}
+using testing::errorOf;
 
 std::vector<std::string> entries(const std::filesystem::path& dir) {
     std::vector<std::string> names;
