@@ -121,23 +121,23 @@ TEST_F(ScheduleFileTest, AMissingDirectoryIsNotTakenForAMissingFile) {
 TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
     struct Case {
         const char* name;
-        std::function<void(testing::TestRig&, ScheduleTable&)> write;
+        std::function<void()> write;
     };
     const Case cases[] = {
         {"save",
-         [](testing::TestRig& rig, ScheduleTable& table) {
+         [this] {
              loadSchedule(rig.rt, table);
              table[1].satellite = "CHANGED";
              saveSchedule(rig.rt, table);
          }},
-        {"reset", [](testing::TestRig& rig, ScheduleTable&) { resetScheduleFile(rig.rt); }},
+        {"reset", [this] { resetScheduleFile(rig.rt); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.drive.write("SATDATA.DAT", numberedFile(24));
         rig.drive.failReplaceWith = static_cast<int>(ErrorCode::DiskFull);
         try {
-            c.write(rig, table);
+            c.write();
             ADD_FAILURE() << "the write went through";
         } catch (const RunError& error) {
             EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::DiskFull));
