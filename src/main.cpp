@@ -15,7 +15,9 @@
 #include "console/console.h"
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
+#include "platform/directory_files.h"
 #include "platform/ncurses_terminal.h"
+#include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
@@ -79,10 +81,12 @@ int main(int argc, char** argv) {
 
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
+    std::unique_ptr<PortTrace> fileTrace;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
         serial = std::make_unique<TermiosSerialDevice>(settings);
+        fileTrace = std::make_unique<PortTrace>(settings.trace);
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -98,9 +102,11 @@ int main(int argc, char** argv) {
 
     SystemClock clock;
     DirectoryDrive drive(settings);
+    DirectoryFiles driveFiles(drive,
+                              [&fileTrace](const std::string& event) { fileTrace->note(event); });
     Console console(*terminal, clock);
     CatLink link(*serial);
-    RecordFiles files(drive);
+    RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

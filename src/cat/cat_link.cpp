@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "cat/cat_codes.h"
 #include "console/number_text.h"
 #include "console/run_error.h"
 
 namespace orbctl {
 namespace {
-
-constexpr std::uint8_t kCatOnByte = 0x00;
-constexpr std::uint8_t kCatOffByte = 0x80;
 
 // A byte value from a number: rounded to the nearest whole number, ties to even. Raises
 // "Illegal function call" outside 0..255 (checked before the conversion, which would be
@@ -35,19 +33,21 @@ std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
     return bytes;
 }
 
-void CatLink::reopen(const PortSpec& port) {
+void CatLink::reopen() {
     closePort();
-    device_.open(portNumberOf(port));
+    device_.open(portNumberOf(port_));
 }
 
-void CatLink::catOn(CommandSlots&, const PortSpec& port) {
-    reopen(port);
-    sendFrame(kCatOnByte, kCatOnByte, kCatOnByte, kCatOnByte, kCatOnByte);
+void CatLink::catOn() {
+    reopen();
+    sendFrame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode,
+              cat::kCatOnOpcode);
 }
 
-void CatLink::catOff(CommandSlots&, const PortSpec& port) {
-    reopen(port);
-    sendFrame(kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte);
+void CatLink::catOff() {
+    reopen();
+    sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
+              cat::kCatOffOpcode);
 }
 
 void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
@@ -78,7 +78,8 @@ void CatLink::closePort() {
 void CatLink::releaseOnExit() noexcept {
     if (!device_.isOpen()) return;
     try {
-        sendFrame(kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte, kCatOffByte);
+        sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
+                  cat::kCatOffOpcode);
     } catch (...) {
         // The port no longer takes bytes; closing is all that is left.
     }

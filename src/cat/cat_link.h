@@ -32,10 +32,14 @@ class CatLink {
   public:
     explicit CatLink(SerialDevice& device) : device_(device) {}
 
-    // Closes the port (if open), reopens it on the PortSpec and sends 00 00 00 00 00.
-    void catOn(CommandSlots& slots, const PortSpec& port);
-    // Closes the port (if open), reopens it on the PortSpec and sends 80 80 80 80 80.
-    void catOff(CommandSlots& slots, const PortSpec& port);
+    // Takes the port chosen at start for every later open; COM1 until one is chosen.
+    void usePort(const PortSpec& port) { port_ = port; }
+    const PortSpec& port() const { return port_; }
+
+    // Closes the port (if open), reopens it and sends 00 00 00 00 00.
+    void catOn();
+    // Closes the port (if open), reopens it and sends 80 80 80 80 80.
+    void catOff();
     // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
     void sendFrame(int p1, int p2, int p3, int p4, int opcode);
     // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0). Raises
@@ -51,9 +55,10 @@ class CatLink {
     bool isOpen() const { return device_.isOpen(); }
 
   private:
-    void reopen(const PortSpec& port);
+    void reopen();
 
     SerialDevice& device_;
+    PortSpec port_ = kCom1Spec;
 };
 
 }  // namespace orbctl

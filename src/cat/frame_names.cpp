@@ -3,23 +3,25 @@
 #include <cstdio>
 #include <optional>
 
+#include "cat/cat_codes.h"
+
 namespace orbctl {
 namespace {
 
-struct ModeName {
+// The monitor's word for a mode as the manual panel offers it.
+struct PanelModeName {
     std::uint8_t code;
-    const char* panel;     // as the manual panel shows it
-    const char* schedule;  // as the schedule writes it
+    const char* name;
 };
 
-constexpr ModeName kModes[] = {
-    {0x00, "LSB", "LSB"},  {0x01, "USB", "USB"}, {0x02, "CW-W", "CW"},
-    {0x82, "CW-N", "CWN"}, {0x08, "FM-W", "FM"}, {0x88, "FM-N", "FMN"},
+constexpr PanelModeName kPanelModes[] = {
+    {cat::kModeLsb, "LSB"},       {cat::kModeUsb, "USB"},     {cat::kModeCwWide, "CW-W"},
+    {cat::kModeCwNarrow, "CW-N"}, {cat::kModeFmWide, "FM-W"}, {cat::kModeFmNarrow, "FM-N"},
 };
 
-const ModeName* modeOf(std::uint8_t code) {
-    for (const auto& mode : kModes) {
-        if (mode.code == code) return &mode;
+const char* panelModeName(std::uint8_t code) {
+    for (const auto& mode : kPanelModes) {
+        if (mode.code == code) return mode.name;
     }
     return nullptr;
 }
@@ -55,30 +57,30 @@ bool allEqual(const FrameBytes& frame, std::uint8_t value) {
 }
 
 std::optional<std::string> knownName(const FrameBytes& frame) {
-    if (allEqual(frame, 0x00)) return "CAT ON";
-    if (allEqual(frame, 0x80)) return "CAT OFF";
-    const ModeName* mode = modeOf(frame[0]);
+    if (allEqual(frame, cat::kCatOnOpcode)) return "CAT ON";
+    if (allEqual(frame, cat::kCatOffOpcode)) return "CAT OFF";
+    const std::optional<std::string_view> modeWord = cat::modeWordOf(frame[0]);
     switch (frame[4]) {
-        case 0x07:
-            if (mode != nullptr) return std::string("MODE ") + mode->panel;
+        case cat::kModeOpcode:
+            if (const char* name = panelModeName(frame[0])) return std::string("MODE ") + name;
             break;
-        case 0x27:
-            if (mode != nullptr) return std::string("SAT TX MODE ") + mode->schedule;
+        case cat::kSatTxModeOpcode:
+            if (modeWord) return "SAT TX MODE " + std::string(*modeWord);
             break;
-        case 0x17:
-            if (mode != nullptr) return std::string("SAT RX MODE ") + mode->schedule;
+        case cat::kSatRxModeOpcode:
+            if (modeWord) return "SAT RX MODE " + std::string(*modeWord);
             break;
-        case 0x0E:
+        case cat::kDuplexOnOpcode:
             return "DUPLEX ON";
-        case 0x8E:
+        case cat::kDuplexOffOpcode:
             return "DUPLEX OFF";
-        case 0x01:
+        case cat::kFrequencyOpcode:
             if (auto text = frequencyText(frame)) return "FREQUENCY " + *text;
             break;
-        case 0x2E:
+        case cat::kSatTxFrequencyOpcode:
             if (auto text = frequencyText(frame)) return "SAT TX FREQUENCY " + *text;
             break;
-        case 0x1E:
+        case cat::kSatRxFrequencyOpcode:
             if (auto text = frequencyText(frame)) return "SAT RX FREQUENCY " + *text;
             break;
         default:
@@ -94,7 +96,7 @@ FrameBytes frameAt(const std::vector<std::uint8_t>& bytes, std::size_t start) {
 }
 
 bool isCatSwitch(const FrameBytes& frame) {
-    return allEqual(frame, 0x00) || allEqual(frame, 0x80);
+    return allEqual(frame, cat::kCatOnOpcode) || allEqual(frame, cat::kCatOffOpcode);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace orbctl {
@@ -20,6 +21,9 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual LocalTime now() = 0;
+    // Milliseconds on a steady scale that never jumps with the date or time of day; for
+    // measuring intervals only.
+    virtual std::int64_t monotonicMs() = 0;
     // Pauses for the given number of milliseconds (a fake clock advances instead).
     virtual void sleepFor(int milliseconds) = 0;
 };

@@ -8,7 +8,7 @@ namespace {
 
 // Polling screens (clock, scan status) change the model hundreds of times a second; about
 // 30 showings a second look smooth and keep an idle or scanning program near 1% of a core.
-constexpr auto kMinPresentInterval = std::chrono::milliseconds(33);
+constexpr std::int64_t kMinPresentIntervalMs = 33;
 
 }  // namespace
 
@@ -35,14 +35,14 @@ void Console::presentFrame(bool force, bool showCursor) {
     bool changed = screen_.contentVersion() != presentedVersion_ ||
                    showCursor != presentedCursor_ || (showCursor && cursorMoved);
     if (!changed) return;
-    auto now = std::chrono::steady_clock::now();
-    if (!force && now - lastPresent_ < kMinPresentInterval) return;
+    const std::int64_t nowMs = clock_.monotonicMs();
+    if (!force && lastPresentMs_ && nowMs - *lastPresentMs_ < kMinPresentIntervalMs) return;
     terminal_.present(screen_, showCursor);
     presentedVersion_ = screen_.contentVersion();
     presentedRow_ = screen_.cursorRow();
     presentedColumn_ = screen_.cursorColumn();
     presentedCursor_ = showCursor;
-    lastPresent_ = now;
+    lastPresentMs_ = nowMs;
 }
 
 std::optional<KeyEvent> Console::nextKey(int timeoutMs) {

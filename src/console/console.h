@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -9,13 +8,11 @@
 #include <variant>
 
 #include "console/clock.h"
+#include "console/input_fields.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
 namespace orbctl {
-
-// A target of inputFields: a text or a number variable to fill.
-using InputTarget = std::variant<std::string*, float*>;
 
 // The console operations every screen uses: the cell model, the keyboard, the line input
 // and the clock texts. Output is presented to the terminal coalesced (at most about 30
@@ -79,7 +76,8 @@ class Console {
     int presentedRow_ = 0;
     int presentedColumn_ = 0;
     bool presentedCursor_ = false;
-    std::chrono::steady_clock::time_point lastPresent_{};
+    // The clock's monotonic time of the last showing; none before the first.
+    std::optional<std::int64_t> lastPresentMs_;
 };
 
 }  // namespace orbctl

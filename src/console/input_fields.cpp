@@ -1,4 +1,6 @@
 // The line input: prompt, the edited reply on the screen, and its splitting into targets.
+#include "console/input_fields.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -8,62 +10,44 @@
 #include "console/run_error.h"
 
 namespace orbctl {
-namespace {
 
-// The cells a reply occupies: it starts at the cursor where reading began and runs on over
-// the following rows, scrolling rows 1 to 24 when it grows past row 24.
-class ReplyArea {
-  public:
-    explicit ReplyArea(Screen& screen)
-        : screen_(screen), row_(screen.cursorRow()), column_(screen.cursorColumn()) {}
-
-    // Redraws the reply (blanking what a shorter reply left) and puts the cursor at the
-    // edit position.
-    void draw(const std::string& reply, std::size_t position) {
-        std::size_t cells = std::max(reply.size(), drawn_);
-        std::size_t last = std::max(cells == 0 ? 0 : cells - 1, position);
-        makeRoom(rowOf(last));
-        for (std::size_t i = 0; i < cells; ++i) {
-            if (!moveTo(i)) break;
-            screen_.putChar(i < reply.size() ? static_cast<std::uint8_t>(reply[i]) : ' ');
-        }
-        drawn_ = reply.size();
-        moveTo(position);
+void ReplyArea::draw(const std::string& reply, std::size_t position) {
+    // At the end of a reply that exactly fills its row the edit position is the pending
+    // column 81 of that row, as after any text that fills a row: the next row is reached
+    // (and on row 24 the screen scrolls) only when a further character comes.
+    const bool pending =
+        position > 0 && position == reply.size() && offsetOf(position) % Screen::kColumns == 0;
+    const std::size_t cursorCell = pending ? position - 1 : position;
+    std::size_t cells = std::max(reply.size(), drawn_);
+    std::size_t last = std::max(cells == 0 ? 0 : cells - 1, cursorCell);
+    makeRoom(rowOf(last));
+    for (std::size_t i = 0; i < cells; ++i) {
+        if (!moveTo(i)) break;
+        screen_.putChar(i < reply.size() ? static_cast<std::uint8_t>(reply[i]) : ' ');
     }
+    drawn_ = reply.size();
+    // Writing the last character again leaves the cursor at column 81 behind it.
+    if (moveTo(cursorCell) && pending) screen_.putChar(static_cast<std::uint8_t>(reply.back()));
+}
 
-  private:
-    int offsetOf(std::size_t index) const { return column_ - 1 + static_cast<int>(index); }
-    int rowOf(std::size_t index) const { return row_ + offsetOf(index) / Screen::kColumns; }
-
-    // Scrolls until the given row lies inside the scroll area. A reply that starts on row
-    // 25 has no rows below it and is cut at the screen's edge instead.
-    void makeRoom(int lastRow) {
-        while (lastRow > Screen::kScrollRows && row_ > 1 && row_ <= Screen::kScrollRows) {
-            screen_.moveCursor(Screen::kScrollRows, 1);
-            screen_.lineBreak();
-            --row_;
-            --lastRow;
-        }
+void ReplyArea::makeRoom(int lastRow) {
+    while (lastRow > Screen::kScrollRows && row_ > 1 && row_ <= Screen::kScrollRows) {
+        screen_.moveCursor(Screen::kScrollRows, 1);
+        screen_.lineBreak();
+        --row_;
+        --lastRow;
     }
+}
 
-    // Puts the cursor on the cell of a reply index; false when it lies below the screen.
-    bool moveTo(std::size_t index) {
-        int row = rowOf(index);
-        if (row > Screen::kRows) {
-            screen_.moveCursor(Screen::kRows, Screen::kColumns);
-            return false;
-        }
-        screen_.moveCursor(row, offsetOf(index) % Screen::kColumns + 1);
-        return true;
+bool ReplyArea::moveTo(std::size_t index) {
+    int row = rowOf(index);
+    if (row > Screen::kRows) {
+        screen_.moveCursor(Screen::kRows, Screen::kColumns);
+        return false;
     }
-
-    Screen& screen_;
-    int row_;
-    int column_;  // 81 when the prompt filled its row: the reply starts on the next one
-    std::size_t drawn_ = 0;
-};
-
-}  // namespace
+    screen_.moveCursor(row, offsetOf(index) % Screen::kColumns + 1);
+    return true;
+}
 
 std::string Console::readReply() {
     LineEditor editor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace orbctl {
 
@@ -52,7 +53,15 @@ inline bool isOperatorBreak(const KeyEvent& key) {
     return key.ctrlBreak || (key.ch == 3 && key.scanCode == 0);
 }
 
+// True when a key read or a typed answer is the one letter, in upper or lower case: every
+// letter choice of the program accepts both. A longer text (an extended key's two
+// characters, an answer "DD") never is.
+bool isKeyLetter(std::string_view text, char letter);
+
 // Alt+letter scan codes (the letter's key position on the PC keyboard); 0 for non-letters.
 std::uint8_t altLetterScanCode(char letter);
+// The scan code of Alt with a letter or a digit (Alt+1..Alt+9 are 120..128, Alt+0 is 129);
+// 0 for any other character.
+std::uint8_t altKeyScanCode(char ch);
 
 }  // namespace orbctl

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/data_drive.h"
+#include "console/drive_files.h"
 
 namespace orbctl {
 
@@ -16,18 +16,19 @@ using RecordItem = std::variant<std::string, float>;
 // A target that readRecord fills: a text or a number variable.
 using RecordTarget = std::variant<std::string*, float*>;
 
-// Sequential record files on numbered channels (1..255). File names carry a drive letter,
-// "C:SATDATA.DAT", resolved through the DataDrive; letter case of the name is ignored.
-// Every failure raises RunError with the number that matches the system's error.
+// Sequential record files on numbered channels (1..255): the record format and the channel
+// rules, on bytes in memory. A read channel takes the whole file from the drive at its open;
+// a write channel hands the whole new content to the drive at its close. Every failure
+// raises RunError with the number that matches the system's error.
 class RecordFiles {
   public:
-    explicit RecordFiles(const DataDrive& drive);
+    explicit RecordFiles(DriveFiles& drive);
     ~RecordFiles();
     RecordFiles(const RecordFiles&) = delete;
     RecordFiles& operator=(const RecordFiles&) = delete;
 
-    // Opens for writing from the start. The new contents go to a temporary file beside the
-    // old one and replace it only at closeFile, so a failure never leaves a cut-off file.
+    // Opens for writing from the start. The new contents replace the old ones only at
+    // closeFile, so a failure never leaves a cut-off file.
     void openForWrite(std::string_view fileName, int channel);
     // Opens an existing file for reading from its first byte.
     void openForRead(std::string_view fileName, int channel);
@@ -35,10 +36,10 @@ class RecordFiles {
     void writeRecord(int channel, std::initializer_list<RecordItem> items);
     // Reads one item per target, crossing line ends as needed.
     void readRecord(int channel, std::initializer_list<RecordTarget> targets);
-    // Write channel: flushes to disk and puts the new contents in place; read channel: closes.
+    // Write channel: puts the new contents in place on the drive; read channel: closes.
     void closeFile(int channel);
     // Closes every channel after a fatal error: read channels close, and unfinished writes
-    // are abandoned so the old file stays whole. Never throws.
+    // are dropped so the old file stays whole. Never throws.
     void abandonAll() noexcept;
 
   private:
@@ -47,11 +48,8 @@ class RecordFiles {
     Channel& freeChannel(std::string_view fileName, int channel);
     // An open channel of the given direction; raises 52 when closed, 54 when the other way.
     Channel& openChannel(int channel, bool writing);
-    // Writes the first count bytes of a write channel's buffer; a failure abandons the file.
-    void flushWrite(int channel, std::size_t count);
-
     std::unique_ptr<Channel> channels_[256];
-    const DataDrive& drive_;
+    DriveFiles& drive_;
 };
 
 }  // namespace orbctl

@@ -1,7 +1,9 @@
+#include "manual/frequency_entry.h"
+
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "manual/frequency_display.h"
-#include "manual/manual_panel.h"
 
 namespace orbctl {
 namespace {
@@ -16,7 +18,6 @@ constexpr int kDisplayColumn = 60;
 // Slots 1..6 can be typed; 7 and 8 (hundreds and tens of hertz) are always filled with "0".
 constexpr int kTypedDigits = 6;
 constexpr int kLastDigitSlot = 8;
-constexpr int kFrequencyOpcode = 0x01;
 
 bool isAccepted(const std::string& key) {
     return key == kEnter || key == kBackspace ||
@@ -66,7 +67,7 @@ void frequencyEntry(Runtime& rt, CommandSlots& slots) {
 }
 
 void sendFrequency(CatLink& link, const CommandSlots& slots) {
-    link.sendDigitFrame(slots, kFrequencyOpcode);
+    link.sendDigitFrame(slots, cat::kFrequencyOpcode);
 }
 
 }  // namespace orbctl

@@ -2,26 +2,18 @@
 
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "console/clock_line.h"
+#include "console/keys.h"
+#include "console/menu_labels.h"
+#include "manual/frequency_entry.h"
 
 namespace orbctl {
 namespace {
 
-constexpr int kModeOpcode = 0x07;
-constexpr int kDuplexOnOpcode = 0x0E;
-constexpr int kDuplexOffOpcode = 0x8E;
-// The panel pads its frames with 0x01 where a parameter byte carries nothing.
-constexpr int kFiller = 0x01;
-
 constexpr int kStatusRow = 3;
 constexpr int kModeColumn = 54;
 constexpr int kDuplexColumn = 62;
-
-struct MenuLabel {
-    int row;
-    int column;
-    const char* text;
-};
 
 constexpr MenuLabel kMenu[] = {
     {2, 25, "FT736R CONTROL PROGRAM"},
@@ -43,10 +35,7 @@ void drawPanel(Console& console) {
     console.selectTextMode();
     console.setColor(1, 15);
     console.clearScreen();
-    for (const MenuLabel& label : kMenu) {
-        console.moveCursor(label.row, label.column);
-        console.printText(label.text);
-    }
+    drawLabels(console, kMenu);
     console.setColor(2, 0);
     console.moveCursor(kStatusRow, 50);
     console.printLine(std::string(8, ' '));
@@ -55,27 +44,24 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-// A letter choice in either case; a two-character extended key never matches.
-bool isKey(const std::string& key, char upper) {
-    return key.size() == 1 && (key[0] == upper || key[0] == upper - 'A' + 'a');
-}
-
 void sendMode(Runtime& rt, int modeCode, const char* status) {
-    rt.link.sendFrame(modeCode, kFiller, kFiller, kFiller, kModeOpcode);
+    rt.link.sendFrame(modeCode, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
+                      cat::kModeOpcode);
     rt.console.moveCursor(kStatusRow, kModeColumn);
     rt.console.setColor(2, 0);
     rt.console.printText(status);
 }
 
 void sendDuplex(Runtime& rt, int opcode, const char* status) {
-    rt.link.sendFrame(kFiller, kFiller, kFiller, kFiller, opcode);
+    rt.link.sendFrame(cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
+                      opcode);
     rt.console.moveCursor(kStatusRow, kDuplexColumn);
     rt.console.printText(status);
 }
 
 }  // namespace
 
-void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
+void manualPanel(Runtime& rt, CommandSlots& slots) {
     Console& console = rt.console;
     drawPanel(console);
     for (;;) {
@@ -87,33 +73,33 @@ void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port) {
         if (key.empty()) continue;
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
-        if (isKey(key, 'U')) {
-            sendMode(rt, 0x01, " USB   ");
-        } else if (isKey(key, 'D')) {
-            sendDuplex(rt, kDuplexOnOpcode, "DUPLEX    ");
-        } else if (isKey(key, 'G')) {
-            sendDuplex(rt, kDuplexOffOpcode, "DUPLEX OFF");
-        } else if (isKey(key, 'L')) {
-            sendMode(rt, 0x00, " LSB   ");
-        } else if (isKey(key, 'A')) {
-            sendMode(rt, 0x02, "CW - W");
-        } else if (isKey(key, 'F')) {
-            sendMode(rt, 0x88, "FM - N");
-        } else if (isKey(key, 'N')) {
-            sendMode(rt, 0x82, "CW - N");
-        } else if (isKey(key, 'W')) {
-            sendMode(rt, 0x08, "FM - W");
-        } else if (isKey(key, 'Q')) {
-            rt.link.catOff(slots, port);
+        if (isKeyLetter(key, 'U')) {
+            sendMode(rt, cat::kModeUsb, " USB   ");
+        } else if (isKeyLetter(key, 'D')) {
+            sendDuplex(rt, cat::kDuplexOnOpcode, "DUPLEX    ");
+        } else if (isKeyLetter(key, 'G')) {
+            sendDuplex(rt, cat::kDuplexOffOpcode, "DUPLEX OFF");
+        } else if (isKeyLetter(key, 'L')) {
+            sendMode(rt, cat::kModeLsb, " LSB   ");
+        } else if (isKeyLetter(key, 'A')) {
+            sendMode(rt, cat::kModeCwWide, "CW - W");
+        } else if (isKeyLetter(key, 'F')) {
+            sendMode(rt, cat::kModeFmNarrow, "FM - N");
+        } else if (isKeyLetter(key, 'N')) {
+            sendMode(rt, cat::kModeCwNarrow, "CW - N");
+        } else if (isKeyLetter(key, 'W')) {
+            sendMode(rt, cat::kModeFmWide, "FM - W");
+        } else if (isKeyLetter(key, 'Q')) {
+            rt.link.catOff();
             console.clearScreen();
             console.setColor(0, 11);
             return;
-        } else if (isKey(key, 'E')) {
+        } else if (isKeyLetter(key, 'E')) {
             frequencyEntry(rt, slots);
-        } else if (isKey(key, 'X')) {
-            rt.link.catOff(slots, port);
-        } else if (isKey(key, 'O')) {
-            rt.link.catOn(slots, port);
+        } else if (isKeyLetter(key, 'X')) {
+            rt.link.catOff();
+        } else if (isKeyLetter(key, 'O')) {
+            rt.link.catOn();
         }
     }
 }

@@ -7,13 +7,6 @@ namespace orbctl {
 
 // The manual control panel: mode, duplex and CAT keys, frequency entry, live clock.
 // Returns on Q after sending CAT off, with the colours (0, 11) set.
-void manualPanel(Runtime& rt, CommandSlots& slots, const PortSpec& port);
-
-// Key E of the panel: up to six digits from the hundreds of megahertz down, then the
-// frequency frame.
-void frequencyEntry(Runtime& rt, CommandSlots& slots);
-
-// The frequency frame of the digit slots 1..8 with opcode 0x01.
-void sendFrequency(CatLink& link, const CommandSlots& slots);
+void manualPanel(Runtime& rt, CommandSlots& slots);
 
 }  // namespace orbctl

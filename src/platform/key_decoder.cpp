@@ -13,10 +13,6 @@ constexpr std::uint8_t kEscape = 27;
 constexpr std::size_t kMaxSequenceLength = 32;
 constexpr int kMaxEscapeTimeoutMs = 10000;
 
-bool isAsciiLetter(std::uint8_t byte) {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-}
-
 // A byte that ends a CSI or SS3 sequence.
 bool isFinalByte(std::uint8_t byte) {
     return byte >= 0x40 && byte <= 0x7E;
@@ -132,9 +128,9 @@ void KeyDecoder::feedEscape(std::uint8_t byte, DecodedKeys& out) {
             break;
     }
     pending_.pop_back();
-    if (pending_.size() == 1 && isAsciiLetter(byte)) {
+    if (pending_.size() == 1 && altKeyScanCode(static_cast<char>(byte)) != 0) {
         pending_.clear();
-        out.keys.push_back(extendedKey(altLetterScanCode(static_cast<char>(byte))));
+        out.keys.push_back(extendedKey(altKeyScanCode(static_cast<char>(byte))));
         return;
     }
     // The waiting bytes are no key's start: they stand alone, and this byte starts afresh.
@@ -178,8 +174,8 @@ void KeyDecoder::flush(DecodedKeys& out) {
             pending_.clear();
             return;
         }
-        if (pending_.size() == 2 && isAsciiLetter(static_cast<std::uint8_t>(pending_[1]))) {
-            out.keys.push_back(extendedKey(altLetterScanCode(pending_[1])));
+        if (pending_.size() == 2 && altKeyScanCode(pending_[1]) != 0) {
+            out.keys.push_back(extendedKey(altKeyScanCode(pending_[1])));
             pending_.clear();
             return;
         }

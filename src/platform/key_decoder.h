@@ -28,10 +28,10 @@ using KeySequences = std::map<std::string, KeyEvent>;
 //
 // An Escape waits up to the escape timeout for the rest of a key's sequence; the timeout
 // runs from the last byte that arrived, so a sequence whose bytes a slow link spreads out
-// still reads as one key. An Escape followed by a letter that starts no sequence is
-// Alt+letter (terminals send Alt as an Escape prefix); an Escape with nothing after it
-// within the timeout is the Escape key. Complete sequences the table does not know
-// (CSI "ESC [ ... final" or SS3 "ESC O x") give nothing.
+// still reads as one key. An Escape followed by a letter or digit that starts no sequence
+// is Alt+letter or Alt+digit (terminals send Alt as an Escape prefix); an Escape with nothing after
+// it within the timeout is the Escape key. Complete sequences the table does not know (CSI "ESC [
+// ... final" or SS3 "ESC O x") give nothing.
 class KeyDecoder {
   public:
     // The escape timeout when ESCDELAY does not set one: long enough for a slow remote

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <ctime>
 
 namespace orbctl {
@@ -19,6 +20,11 @@ LocalTime SystemClock::now() {
                      parts.tm_min,
                      parts.tm_sec,
                      static_cast<int>(tv.tv_usec / 10000)};
+}
+
+std::int64_t SystemClock::monotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void SystemClock::sleepFor(int milliseconds) {

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
+#include "console/keys.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
@@ -16,36 +18,29 @@ namespace {
 // and the scan does not keep the processor busy.
 constexpr int kStepPauseMs = 2;
 
-// Mode opcodes go out as decimal slot texts, frequency opcodes as numbers.
-constexpr const char* kTxModeOpcode = "39";
-constexpr int kTxFrequencyOpcode = 46;
-constexpr const char* kRxModeOpcode = "23";
-constexpr int kRxFrequencyOpcode = 30;
-
-void showStatusLine(Console& console, const ScheduleTable& table, int k) {
+void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
-    console.printText(table.startTime[k]);
+    console.printText(entry.startTime);
     console.printText(" SAT=");
-    console.printText(table.satellite[k]);
+    console.printText(entry.satellite);
 }
 
 }  // namespace
 
-void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, CommandSlots& slots,
-                        const PortSpec& port) {
-    link.catOn(slots, port);
-    sendDuplexFrame(link, slots, table.duplex[k]);
-    sendModeFrame(link, slots, table.satTxMode[k], kTxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satTxFreq[k], kTxFrequencyOpcode);
-    sendModeFrame(link, slots, table.satRxMode[k], kRxModeOpcode);
-    sendFrequencyFrame(link, slots, table.satRxFreq[k], kRxFrequencyOpcode);
-    link.catOff(slots, port);
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
+    link.catOn();
+    sendDuplexFrame(link, slots, entry.duplex);
+    sendModeFrame(link, slots, entry.satTxMode, cat::kSatTxModeOpcode);
+    sendFrequencyFrame(link, slots, entry.satTxFreq, cat::kSatTxFrequencyOpcode);
+    sendModeFrame(link, slots, entry.satRxMode, cat::kSatRxModeOpcode);
+    sendFrequencyFrame(link, slots, entry.satRxFreq, cat::kSatRxFrequencyOpcode);
+    link.catOff();
 }
 
-void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;
-    rt.link.catOff(slots, port);
+    rt.link.catOff();
     console.selectTextMode();
     console.setColor(0, 11);
 
@@ -63,20 +58,20 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, cons
         fired.enterMinute(clockValue);
         if (entryDue(table, k, clockValue, fired)) {
             fired.add(k);
-            sendSatelliteSetup(rt.link, table, k, slots, port);
+            sendSatelliteSetup(rt.link, table[k], slots);
             k = 1;
             continue;
         }
 
-        showStatusLine(console, table, k);
+        showStatusLine(console, table[k]);
         console.pause(kStepPauseMs);
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k));
 
         const std::string key = console.pollKey();
-        if (key == "S" || key == "s") {
-            rt.link.catOff(slots, port);
+        if (isKeyLetter(key, 'S')) {
+            rt.link.catOff();
             return;
         }
         k = k % ScheduleTable::kEntries + 1;

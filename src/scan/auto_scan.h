@@ -6,13 +6,12 @@
 
 namespace orbctl {
 
-// Sets the transceiver up for entry k: CAT on, duplex, TX mode, TX frequency, RX mode,
+// Sets the transceiver up for one entry: CAT on, duplex, TX mode, TX frequency, RX mode,
 // RX frequency, CAT off.
-void sendSatelliteSetup(CatLink& link, const ScheduleTable& table, int k, CommandSlots& slots,
-                        const PortSpec& port);
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots);
 
 // The automatic scan: steps through the entries, sets up each one at its start minute,
 // and returns when the operator presses S (after CAT off).
-void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const PortSpec& port);
+void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots);
 
 }  // namespace orbctl

@@ -20,8 +20,9 @@ void FiredThisMinute::enterMinute(float clockValue) {
 }
 
 bool entryDue(const ScheduleTable& table, int k, float clockValue, const FiredThisMinute& fired) {
-    return parseNumber(table.startTime[k]) == clockValue && !fired.contains(k) &&
-           table.satellite[k] != "NOSAT";
+    const ScheduleEntry& entry = table[k];
+    return parseNumber(entry.startTime) == clockValue && !fired.contains(k) &&
+           entry.satellite != "NOSAT";
 }
 
 }  // namespace orbctl

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "cat/cat_codes.h"
 #include "console/number_text.h"
 
 namespace orbctl {
@@ -14,22 +15,15 @@ constexpr long kKhzLimit = 1600000;
 }  // namespace
 
 std::optional<std::string> duplexOpcodeText(std::string_view duplex) {
-    if (duplex == "ON") return "14";
-    if (duplex == "OFF" || duplex == "SIMPLEX") return "142";
+    if (duplex == "ON") return cat::slotText(cat::kDuplexOnOpcode);
+    if (duplex == "OFF" || duplex == "SIMPLEX") return cat::slotText(cat::kDuplexOffOpcode);
     return std::nullopt;
 }
 
 std::optional<std::string> modeSlotText(std::string_view mode) {
-    struct Mode {
-        std::string_view token;
-        const char* slot;
-    };
-    static constexpr Mode kModes[] = {{"USB", "01"},  {"LSB", "00"}, {"FM", "08"},
-                                      {"FMN", "136"}, {"CW", "02"},  {"CWN", "130"}};
-    for (const Mode& m : kModes) {
-        if (m.token == mode) return m.slot;
-    }
-    return std::nullopt;
+    std::optional<std::uint8_t> code = cat::modeCodeOf(mode);
+    if (!code) return std::nullopt;
+    return cat::slotText(*code);
 }
 
 std::optional<std::string> frequencyDigits(float frequencyMhz) {
@@ -61,18 +55,17 @@ std::optional<std::string> frequencyDigits(float frequencyMhz) {
 void sendDuplexFrame(CatLink& link, CommandSlots& slots, std::string_view duplex) {
     std::optional<std::string> opcode = duplexOpcodeText(duplex);
     if (!opcode) return;
-    for (int i = 1; i <= 4; ++i) slots[i] = "0";
+    for (int i = 1; i <= 4; ++i) slots[i] = cat::slotText(cat::kSetupFiller, 1);
     slots[5] = *opcode;
     link.sendSlotFrame(slots);
 }
 
-void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode,
-                   std::string_view opcodeText) {
+void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode, std::uint8_t opcode) {
     std::optional<std::string> modeText = modeSlotText(mode);
     if (!modeText) return;
-    slots[5] = opcodeText;
+    slots[5] = cat::slotText(opcode);
     slots[1] = *modeText;
-    for (int i = 2; i <= 4; ++i) slots[i] = "00";
+    for (int i = 2; i <= 4; ++i) slots[i] = cat::slotText(cat::kSetupFiller);
     link.sendSlotFrame(slots);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +28,9 @@ std::optional<std::string> frequencyDigits(float frequencyMhz);
 // leaves the slots alone for a token that names no duplex setting.
 void sendDuplexFrame(CatLink& link, CommandSlots& slots, std::string_view duplex);
 
-// Sends the mode byte, 00 00 00 and the opcode text (slots 1..5, decimal form); sends
-// nothing and leaves the slots alone for a token that names no mode.
-void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode,
-                   std::string_view opcodeText);
+// Sends the mode byte, 00 00 00 and the opcode (slots 1..5, decimal form); sends nothing and
+// leaves the slots alone for a token that names no mode.
+void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode, std::uint8_t opcode);
 
 // Sends the frequency (slots 1..6 its digits, slot 7 "0", slot 8 as it was) and the opcode;
 // sends nothing and leaves the slots alone when frequencyDigits has no digits for it.

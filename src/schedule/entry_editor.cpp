@@ -1,21 +1,14 @@
+#include "schedule/entry_editor.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
 
-#include "schedule/satellite_menu.h"
+#include "console/keys.h"
 #include "schedule/schedule_file.h"
 
 namespace orbctl {
 namespace {
-
-// What the operator typed on the edit line, in field order.
-struct EntryValues {
-    std::string satellite, duplex, satTxMode;
-    float satTxFreq = 0;
-    std::string satRxMode;
-    float satRxFreq = 0;
-    std::string startTime;
-};
 
 // The entry a typed record number selects. The range is tested before rounding (ties to
 // even); its upper end is 24.5, the last number that still rounds to 24, so 24.4 selects 24
@@ -29,25 +22,25 @@ std::optional<int> selectedEntry(float record) {
 }
 
 // The entry's seven fields under the field header, from the cursor's row.
-void showEntry(Console& console, const ScheduleTable& table, int n) {
+void showEntry(Console& console, const ScheduleEntry& entry) {
     console.printLine("");
     console.printLine("RECORD SELECTED HAS FOLLOWING DATA :");
     console.printLine("SATELLITE,DUPLEX,SATTXMODE,SATTXFREQ,SATRXMODE,SATRXFREQ,START TIME");
     console.printLine("");
     console.printText(" ");
-    console.printText(table.satellite[n]);
+    console.printText(entry.satellite);
     console.printText("      ");
-    console.printText(table.duplex[n]);
+    console.printText(entry.duplex);
     console.printText("       ");
-    console.printText(table.satTxMode[n]);
+    console.printText(entry.satTxMode);
     console.printText("      ");
-    console.printNumber(table.satTxFreq[n]);
+    console.printNumber(entry.satTxFreq);
     console.printText("     ");
-    console.printText(table.satRxMode[n]);
+    console.printText(entry.satRxMode);
     console.printText("      ");
-    console.printNumber(table.satRxFreq[n]);
+    console.printNumber(entry.satRxFreq);
     console.printText("    ");
-    console.printLine(table.startTime[n]);
+    console.printLine(entry.startTime);
 }
 
 void showCommandFormat(Console& console) {
@@ -69,7 +62,7 @@ void showCommandFormat(Console& console) {
 
 // A text item of the data file ends at its first double quote, so a text holding one
 // would shift every later field of the file on the next load.
-bool holdsQuote(const EntryValues& v) {
+bool holdsQuote(const ScheduleEntry& v) {
     for (const std::string* text :
          {&v.satellite, &v.duplex, &v.satTxMode, &v.satRxMode, &v.startTime}) {
         if (text->find('"') != std::string::npos) return true;
@@ -86,7 +79,7 @@ void blankRow(Console& console, int row) {
 void editCycle(Console& console, ScheduleTable& table, int n) {
     bool refusedBefore = false;
     for (;;) {
-        EntryValues v;
+        ScheduleEntry v;
         console.moveCursor(21, 1);
         console.inputFields("", {&v.satellite, &v.duplex, &v.satTxMode, &v.satTxFreq, &v.satRxMode,
                                  &v.satRxFreq, &v.startTime});
@@ -121,19 +114,13 @@ void editCycle(Console& console, ScheduleTable& table, int n) {
         console.printText(" PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT");
         std::string answer;
         console.inputFields("", {&answer});
-        if (answer == "X" || answer == "x") return;
-        if (answer == "R" || answer == "r") {
+        if (isKeyLetter(answer, 'X')) return;
+        if (isKeyLetter(answer, 'R')) {
             console.moveCursor(21, 1);
             console.printLine(std::string(43, ' '));
             continue;
         }
-        table.satellite[n] = v.satellite;
-        table.duplex[n] = v.duplex;
-        table.satTxMode[n] = v.satTxMode;
-        table.satTxFreq[n] = v.satTxFreq;
-        table.satRxMode[n] = v.satRxMode;
-        table.satRxFreq[n] = v.satRxFreq;
-        table.startTime[n] = v.startTime;
+        table[n] = v;
         return;
     }
 }
@@ -146,7 +133,7 @@ void editPath(Console& console, ScheduleTable& table) {
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
     if (!n) return;
-    showEntry(console, table, *n);
+    showEntry(console, table[*n]);
     showCommandFormat(console);
     editCycle(console, table, *n);
 }
@@ -160,18 +147,12 @@ void deletePath(Console& console, ScheduleTable& table) {
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
     if (!n) return;
-    showEntry(console, table, *n);
+    showEntry(console, table[*n]);
     console.printText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE");
     std::string answer;
     console.inputFields("", {&answer});
-    if (answer != "D" && answer != "d") return;
-    table.satellite[*n] = "NOSAT";
-    table.duplex[*n] = "";
-    table.satTxMode[*n] = "";
-    table.satTxFreq[*n] = 0;
-    table.satRxMode[*n] = "";
-    table.satRxFreq[*n] = 0;
-    table.startTime[*n] = "    ";
+    if (!isKeyLetter(answer, 'D')) return;
+    table[*n] = kDeletedEntry;
 }
 
 }  // namespace
@@ -179,13 +160,15 @@ void deletePath(Console& console, ScheduleTable& table) {
 void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
     Console& console = rt.console;
     console.selectTextMode();
-    if (choice == "D" || choice == "d") {
+    if (isKeyLetter(choice, 'D')) {
         deletePath(console, table);
     } else {
         editPath(console, table);
     }
     // Every way through the editor ends with the table written back.
     console.clearScreen();
+    // The cleared screen shows while a slow drive takes the file.
+    console.present(true);
     saveSchedule(rt, table);
     console.moveCursor(1, 1);
     console.selectTextMode();

@@ -3,11 +3,24 @@
 #include <string>
 
 #include "console/clock_line.h"
+#include "console/keys.h"
+#include "console/menu_labels.h"
 #include "scan/auto_scan.h"
+#include "schedule/entry_editor.h"
 #include "schedule/schedule_file.h"
 
 namespace orbctl {
 namespace {
+
+constexpr MenuLabel kMenu[] = {
+    {9, 10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA", true},
+    // A reminder of the transceiver's own settings for a scan; it has no key.
+    {10, 10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ "},
+    {12, 10, "{B} EDIT DATA FILE ITEMS"},
+    {17, 10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"},
+    {19, 10, "{S} STOP AUTO SCAN", true},
+    {22, 10, "{Q} Top Menu"},
+};
 
 // The menu lines; the screen is cleared first so it keeps the caller's background colour
 // and only the written cells take background 15.
@@ -15,18 +28,7 @@ void drawMenu(Console& console) {
     console.selectTextMode();
     console.clearScreen();
     console.setColor(1, 15);
-    console.moveCursor(9, 10);
-    console.printLine("{A} RUN PROGRAM AGAINST SATELLITE FILE DATA");
-    console.moveCursor(10, 10);
-    console.printText("    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ ");
-    console.moveCursor(12, 10);
-    console.printText("{B} EDIT DATA FILE ITEMS");
-    console.moveCursor(17, 10);
-    console.printText("{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS");
-    console.moveCursor(19, 10);
-    console.printLine("{S} STOP AUTO SCAN");
-    console.moveCursor(22, 10);
-    console.printText("{Q} Top Menu");
+    drawLabels(console, kMenu);
 }
 
 // Polls until a key comes, redrawing the clock on every pass.
@@ -40,13 +42,31 @@ std::string waitForMenuKey(Console& console) {
     }
 }
 
+// Key X: the data file goes back to its defaults once the operator confirms with D or d.
+// The prompt is written in the colours the menu set for its actions.
+void confirmReset(Runtime& rt) {
+    Console& console = rt.console;
+    console.clearScreen();
+    console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
+    std::string answer;
+    console.inputFields("", {&answer});
+    if (isKeyLetter(answer, 'D')) {
+        console.present(true);
+        resetScheduleFile(rt);
+    }
+    console.selectTextMode();
+    console.setColor(1, 15);
+}
+
 }  // namespace
 
-void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const PortSpec& port) {
+void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;
     console.clearScreen();
     console.moveCursor(2, 27);
     console.printLine("SATELLITE EDIT MENU");
+    // A slow drive keeps the title in view while the table loads.
+    console.present(true);
     loadSchedule(rt, table);
 
     for (;;) {
@@ -56,18 +76,18 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const
             console.moveCursor(3, 54);
             console.setColor(2, 0);
             redraw = true;
-            if (key == "A" || key == "a") {
-                autoScan(rt, table, slots, port);
-            } else if (key == "X" || key == "x") {
-                resetScheduleFile(rt);
-            } else if (key == "S" || key == "s") {
-                autoScan(rt, table, slots, port);
-                rt.link.catOff(slots, port);
-            } else if (key == "B" || key == "b") {
+            if (isKeyLetter(key, 'A')) {
+                autoScan(rt, table, slots);
+            } else if (isKeyLetter(key, 'X')) {
+                confirmReset(rt);
+            } else if (isKeyLetter(key, 'S')) {
+                autoScan(rt, table, slots);
+                rt.link.catOff();
+            } else if (isKeyLetter(key, 'B')) {
                 showScheduleListing(rt, table);
-            } else if (key == "Q" || key == "q") {
+            } else if (isKeyLetter(key, 'Q')) {
                 rt.link.closePort();
-                rt.link.catOff(slots, port);
+                rt.link.catOff();
                 return;
             } else {
                 redraw = false;
@@ -83,23 +103,25 @@ void showScheduleListing(Runtime& rt, ScheduleTable& table) {
     console.clearScreen();
     console.moveCursor(5, 10);
     for (int i = 1; i <= ScheduleTable::kEntries; i += 2) {
+        const ScheduleEntry& left = table[i];
+        const ScheduleEntry& right = table[i + 1];
         console.tabTo(1);
         console.printNumber(static_cast<float>(i));
         console.printText("TIME ");
-        console.printText(table.startTime[i]);
+        console.printText(left.startTime);
         console.tabTo(17);
-        console.printText(table.satellite[i]);
+        console.printText(left.satellite);
         console.tabTo(30);
         console.printNumber(static_cast<float>(i + 1));
         console.printText("TIME ");
-        console.printText(table.startTime[i + 1]);
+        console.printText(right.startTime);
         console.tabTo(46);
-        console.printLine(table.satellite[i + 1]);
+        console.printLine(right.satellite);
     }
     console.moveCursor(22, 1);
     std::string answer;
     console.inputFields("ENTER E - Edit  D-Delete Q - QUIT", {&answer});
-    if (answer == "D" || answer == "d" || answer == "E" || answer == "e") {
+    if (isKeyLetter(answer, 'D') || isKeyLetter(answer, 'E')) {
         editScheduleEntry(rt, table, answer);
     }
 }

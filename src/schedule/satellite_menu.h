@@ -8,12 +8,9 @@ namespace orbctl {
 
 // The satellite functions menu: loads the schedule, then A/S scan, B listing, X reset,
 // Q closes the port, sends CAT off and returns.
-void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots, const PortSpec& port);
+void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots);
 
 // The two-column listing of the 24 entries and its prompt; E or D lead to the editor.
 void showScheduleListing(Runtime& rt, ScheduleTable& table);
-
-// Edits (choice other than D/d) or deletes (D/d) one entry, then always saves the table.
-void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice);
 
 }  // namespace orbctl

@@ -7,14 +7,20 @@
 namespace orbctl {
 namespace {
 
+void writeEntry(RecordFiles& files, const ScheduleEntry& e) {
+    files.writeRecord(kDataFileChannel, {e.satellite, e.duplex, e.satTxMode, e.satTxFreq,
+                                         e.satRxMode, e.satRxFreq, e.startTime});
+}
+
+void readEntry(RecordFiles& files, ScheduleEntry& e) {
+    files.readRecord(kDataFileChannel, {&e.satellite, &e.duplex, &e.satTxMode, &e.satTxFreq,
+                                        &e.satRxMode, &e.satRxFreq, &e.startTime});
+}
+
 // Writes the 24 default records; the record files put them in place only when complete.
 void writeDefaultFile(Runtime& rt) {
     rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        rt.files.writeRecord(kDataFileChannel,
-                             {std::string("NOSAT"), std::string("OFF"), std::string("FM"), 145.5f,
-                              std::string("FM"), 434.1f, std::string("9999")});
-    }
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, kDefaultEntry);
     rt.files.closeFile(kDataFileChannel);
 }
 
@@ -36,35 +42,18 @@ void openDataFile(Runtime& rt) {
 
 void loadSchedule(Runtime& rt, ScheduleTable& table) {
     openDataFile(rt);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        rt.files.readRecord(
-            kDataFileChannel,
-            {&table.satellite[k], &table.duplex[k], &table.satTxMode[k], &table.satTxFreq[k],
-             &table.satRxMode[k], &table.satRxFreq[k], &table.startTime[k]});
-    }
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) readEntry(rt.files, table[k]);
     rt.files.closeFile(kDataFileChannel);
 }
 
 void saveSchedule(Runtime& rt, const ScheduleTable& table) {
     rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        rt.files.writeRecord(
-            kDataFileChannel,
-            {table.satellite[k], table.duplex[k], table.satTxMode[k], table.satTxFreq[k],
-             table.satRxMode[k], table.satRxFreq[k], table.startTime[k]});
-    }
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, table[k]);
     rt.files.closeFile(kDataFileChannel);
 }
 
 void resetScheduleFile(Runtime& rt) {
-    Console& console = rt.console;
-    console.clearScreen();
-    console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
-    std::string answer;
-    console.inputFields("", {&answer});
-    if (answer == "D" || answer == "d") writeDefaultFile(rt);
-    console.selectTextMode();
-    console.setColor(1, 15);
+    writeDefaultFile(rt);
 }
 
 }  // namespace orbctl

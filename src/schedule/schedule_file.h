@@ -14,7 +14,7 @@ void loadSchedule(Runtime& rt, ScheduleTable& table);
 // Replaces the data file with entries 1 to 24 (crash-safe: the old file stays whole until
 // the new one is complete on disk).
 void saveSchedule(Runtime& rt, const ScheduleTable& table);
-// Asks "ENTER 'D' TO DELETE FILE ..." and on D or d writes 24 default records.
+// Replaces the data file with 24 default records; the table in memory stays as it is.
 void resetScheduleFile(Runtime& rt);
 
 }  // namespace orbctl

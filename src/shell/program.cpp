@@ -1,5 +1,7 @@
 #include "shell/program.h"
 
+#include "console/keys.h"
+#include "console/menu_labels.h"
 #include "manual/manual_panel.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_table.h"
@@ -24,16 +26,12 @@ PortSpec choosePort(Console& console) {
     }
 }
 
-void drawMainMenu(Console& console) {
-    console.moveCursor(2, 25);
-    console.printText("FT736R CONTROL PROGRAM");
-    console.moveCursor(8, 25);
-    console.printText("{M}  MANUAL CONTROL");
-    console.moveCursor(12, 25);
-    console.printText("{S}  SATELLITE FUNCTIONS");
-    console.moveCursor(18, 25);
-    console.printText("{Q}  quit");
-}
+constexpr MenuLabel kMainMenu[] = {
+    {2, 25, "FT736R CONTROL PROGRAM"},
+    {8, 25, "{M}  MANUAL CONTROL"},
+    {12, 25, "{S}  SATELLITE FUNCTIONS"},
+    {18, 25, "{Q}  quit"},
+};
 
 // The closing screen; returns once its line has been entered.
 void closingScreen(Console& console) {
@@ -66,28 +64,28 @@ void closingScreen(Console& console) {
 
 void runProgram(Runtime& rt) {
     Console& console = rt.console;
-    PortSpec port = choosePort(console);
+    rt.link.usePort(choosePort(console));
     CommandSlots slots;
     ScheduleTable table;
     for (;;) {
         console.clearScreen();
-        rt.link.catOn(slots, port);
-        drawMainMenu(console);
+        rt.link.catOn();
+        drawLabels(console, kMainMenu);
         std::string key = console.waitKey();
-        if (key == "M" || key == "m") {
-            manualPanel(rt, slots, port);
-        } else if (key == "S" || key == "s") {
-            satelliteMenu(rt, table, slots, port);
+        if (isKeyLetter(key, 'M')) {
+            manualPanel(rt, slots);
+        } else if (isKeyLetter(key, 'S')) {
+            satelliteMenu(rt, table, slots);
             console.selectTextMode();
             console.setColor(0, 11);
-        } else if (key == "Q" || key == "q") {
+        } else if (isKeyLetter(key, 'Q')) {
             console.selectTextMode();
             console.setColor(0, 11);
             break;
         }
     }
     closingScreen(console);
-    rt.link.catOff(slots, port);
+    rt.link.catOff();
 }
 
 }  // namespace orbctl

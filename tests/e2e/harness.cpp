@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,14 @@ void writeAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string sanitizerRuntime() {
+#ifdef ORBCTL_SANITIZER_RUNTIME
+    return ORBCTL_SANITIZER_RUNTIME;
+#else
+    return "";
+#endif
+}
 
 std::string fakeTimeLibrary() {
     for (const char* path :
@@ -308,10 +317,17 @@ Session::Session(const LaunchOptions& options) : emu_(std::make_unique<Emulator>
         env.push_back("ORBCTL_DRIVE_A=" + options.drive.string());
         env.push_back("ORBCTL_DRIVE_C=" + options.drive.string());
     }
+    // A sanitized run reports the way the test run asked.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     if (!options.fakeTime.empty()) {
         std::string library = fakeTimeLibrary();
         if (library.empty()) throw std::runtime_error("libfaketime is not installed");
-        env.push_back("LD_PRELOAD=" + library);
+        // The address sanitizer's runtime must be the first library loaded, before the
+        // clock library, or a sanitized program refuses to start.
+        std::string runtime = sanitizerRuntime();
+        env.push_back("LD_PRELOAD=" + (runtime.empty() ? library : runtime + ":" + library));
         env.push_back("FAKETIME=@" + options.fakeTime);
         env.push_back("FAKETIME_NO_CACHE=1");
         // Timeouts and frame pacing keep real time; only the wall clock is moved.

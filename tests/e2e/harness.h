@@ -188,5 +188,8 @@ class Session {
 
 // The path of libfaketime, or "" when it is not installed.
 std::string fakeTimeLibrary();
+// The address sanitizer's runtime library the program was built with, or "" when the build
+// is not sanitized.
+std::string sanitizerRuntime();
 
 }  // namespace orbctl::e2e

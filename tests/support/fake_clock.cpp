@@ -31,6 +31,7 @@ void FakeClock::setDate(int year, int month, int day) {
 }
 
 void FakeClock::advanceMs(long long milliseconds) {
+    monotonicMs_ += milliseconds;
     long long centis = time_.hundredths + milliseconds / 10;
     long long seconds = time_.second + centis / 100;
     time_.hundredths = static_cast<int>(centis % 100);

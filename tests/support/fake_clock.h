@@ -5,10 +5,12 @@
 namespace orbctl::testing {
 
 // A clock that stands still unless told to move: each now() adds stepPerReadMs, each
-// sleepFor adds the time slept.
+// sleepFor adds the time slept. The monotonic time moves with every advance but not with
+// set() or setDate().
 class FakeClock : public Clock {
   public:
     LocalTime now() override;
+    std::int64_t monotonicMs() override { return monotonicMs_; }
     void sleepFor(int milliseconds) override {
         totalSleptMs += milliseconds;
         advanceMs(milliseconds);
@@ -23,6 +25,7 @@ class FakeClock : public Clock {
 
   private:
     LocalTime time_{2026, 12, 12, 12, 0, 0, 0};
+    std::int64_t monotonicMs_ = 0;
 };
 
 }  // namespace orbctl::testing

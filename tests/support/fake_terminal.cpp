@@ -14,6 +14,13 @@ std::optional<KeyEvent> FakeTerminal::readKey(int timeoutMs) {
     return key;
 }
 
+void FakeTerminal::present(const Screen& screen, bool showCursor) {
+    cursorShown = showCursor;
+    ++presentCount;
+    presented = screen;
+    if (onPresent) onPresent(screen);
+}
+
 void FakeTerminal::type(std::string_view text) {
     for (char c : text) keys.push_back(charKey(static_cast<std::uint8_t>(c)));
 }

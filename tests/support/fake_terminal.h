@@ -15,7 +15,7 @@ class FakeTerminal : public Terminal {
   public:
     struct ScriptExhausted {};
 
-    void present(const Screen&, bool showCursor) override { cursorShown = showCursor; }
+    void present(const Screen& screen, bool showCursor) override;
     std::optional<KeyEvent> readKey(int timeoutMs) override;
     void discardTypedKeys() override { keys.clear(); }
     void beep() override { ++beepCount; }
@@ -34,6 +34,11 @@ class FakeTerminal : public Terminal {
     // A polling loop that finds no key this many times in a row fails the test.
     int maxIdlePolls = 100000;
     bool cursorShown = false;
+    // What the user has seen: every showing is counted and kept as the last one, and
+    // onPresent (if set) is called with it.
+    int presentCount = 0;
+    Screen presented;
+    std::function<void(const Screen&)> onPresent;
 };
 
 }  // namespace orbctl::testing

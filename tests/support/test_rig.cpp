@@ -1,39 +1,9 @@
 #include "support/test_rig.h"
 
-#include <fstream>
-#include <random>
-#include <sstream>
-
 namespace orbctl::testing {
 
-TempDrive::TempDrive() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("orbctl-test-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-}
-
-TempDrive::~TempDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
-
-std::string TempDrive::read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void TempDrive::write(const std::string& name, const std::string& content) const {
-    std::ofstream out(dir_ / name, std::ios::binary);
-    out << content;
-}
-
 std::string TestRig::row(int r) const {
-    std::string text = console.screen().rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
+    return trimmedRow(console.screen(), r);
 }
 
 }  // namespace orbctl::testing

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "cat/cat_link.h"
@@ -10,31 +9,18 @@
 #include "support/fake_clock.h"
 #include "support/fake_serial.h"
 #include "support/fake_terminal.h"
+#include "support/memory_files.h"
+#include "support/screen_rows.h"
 
 namespace orbctl::testing {
 
-// A data drive whose every letter is one temporary directory, removed with the drive.
-class TempDrive : public DataDrive {
-  public:
-    TempDrive();
-    ~TempDrive() override;
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-    const std::filesystem::path& path() const { return dir_; }
-    // The whole content of a file in the directory ("" when missing).
-    std::string read(const std::string& name) const;
-    void write(const std::string& name, const std::string& content) const;
-
-  private:
-    std::filesystem::path dir_;
-};
-
 // Everything a screen needs, wired to fakes: scripted keys, a settable clock, a recording
-// serial port and a temporary data drive. Edition C by default.
+// serial port and a data drive in memory. Edition C by default.
 struct TestRig {
     FakeTerminal terminal;
     FakeClock clock;
     FakeSerialDevice serial;
-    TempDrive drive;
+    MemoryFiles drive;
     Console console{terminal, clock};
     CatLink link{serial};
     RecordFiles files{drive};

@@ -34,10 +34,13 @@ TEST(FatalStopTest, BreakFollowsTheTypedTextThenTheKeyPrompt) {
     rig.terminal.type("q");
     int reads = 0;
     rig.terminal.beforeRead = [&] {
-        if (reads++ == 0) rig.terminal.type("k");
+        ++reads;
+        if (rig.terminal.keys.empty() && rig.row(6) == "Hit any key to return to system") {
+            rig.terminal.type("k");
+        }
     };
     awaitKeyToReturn(rig.console);
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(reads, 1) << "the key that answers is the first one read";
     EXPECT_GT(rig.clock.totalSleptMs, 0);
     EXPECT_EQ(rig.row(5), "Continue? ab*Break*");
     EXPECT_EQ(rig.row(6), "Hit any key to return to system");

@@ -176,6 +176,30 @@ TEST_F(InputFieldsTest, ReplyWrappingAtRow24ScrollsRows1To24Only) {
     expectCursor(24, 1);
 }
 
+// A reply that reaches column 80 leaves the edit position at the pending column 81 of its
+// row, so on row 24 nothing scrolls while typing and a refused reply leaves one empty row.
+TEST_F(InputFieldsTest, AReplyThatFillsItsRowKeepsTheBreakPending) {
+    rig.screen().moveCursor(1, 1);
+    rig.screen().printRaw("TOP");
+    rig.screen().moveCursor(24, 1);
+    const std::string filling(78, 'a');
+    rig.terminal.type(filling + "\rb,c\r");
+    std::vector<int> atEnter;  // cursor row and column, and whether row 1 still holds TOP
+    rig.terminal.beforeRead = [&] {
+        if (atEnter.empty() && rig.terminal.keys.front().ch == '\r') {
+            atEnter = {rig.screen().cursorRow(), rig.screen().cursorColumn(), rig.row(1) == "TOP"};
+        }
+    };
+    std::string first, second;
+    rig.console.inputFields("", {&first, &second});
+    EXPECT_EQ(atEnter, (std::vector<int>{24, 81, 1}));
+    EXPECT_EQ(first, "b");
+    EXPECT_EQ(second, "c");
+    EXPECT_EQ(rows(20, 24),
+              (std::vector<std::string>{"? " + filling, "", "Redo from start", "? b,c", ""}));
+    expectCursor(24, 1);
+}
+
 TEST_F(InputFieldsTest, InsertModeIsOffAtTheStartOfEachReply) {
     rig.terminal.type("ab,c");
     rig.terminal.pressExtended(scan::kInsert);

@@ -1,19 +1,17 @@
+#include "manual/frequency_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "manual/frequency_display.h"
-#include "manual/manual_panel.h"
 #include "panel_fixture.h"
 
 namespace orbctl {
 namespace {
 
-std::string rightTrimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rightTrimmed;
 
 std::string digitSlots(const CommandSlots& slots) {
     std::string digits;

@@ -14,19 +14,8 @@ namespace {
 constexpr const char* kCatOn = "00 00 00 00 00";
 constexpr const char* kCatOff = "80 80 80 80 80";
 
-// An 80-column row (trailing blanks trimmed) with texts placed at 1-based columns.
-std::string rowWith(std::vector<std::pair<int, std::string>> texts) {
-    std::string row(80, ' ');
-    for (const auto& [column, text] : texts) row.replace(column - 1, text.size(), text);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
-std::string trimmedRow(const Screen& screen, int r) {
-    std::string text = screen.rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rowWith;
+using testing::trimmedRow;
 
 int fgOf(const Screen& screen, int r, int c) {
     return screen.cell(r, c).attr & 15;
@@ -152,7 +141,7 @@ TEST_F(ManualPanelTest, XAndOCloseAndReopenThePort) {
 
 TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
     queueKeys(rig.terminal, "UQ");
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(rig.serial.events,
               (std::vector<std::string>{"write 01 01 01 01 07", "close", "open 1",
                                         std::string("write ") + kCatOff}));
@@ -169,31 +158,32 @@ TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
 
 TEST_F(ManualPanelTest, LowerCaseQReturnsToo) {
     queueKeys(rig.terminal, "q");
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(rig.serial.takeHex(), kCatOff);
 }
 
 TEST_F(ManualPanelTest, TheClockIsRedrawnOnEveryPass) {
-    // Reads 1 and 2 find no key (the clock moves at read 2), read 3 brings U (the clock
-    // moves again), read 5 brings Q; the clock is read back from read 2 on.
+    // Each time the clock line shows a new reading, the clock is moved on: twice without a
+    // key, then U is pressed, and the clock must be shown again on the pass that handles it.
     std::vector<std::string> clocks;
-    int reads = 0;
     rig.terminal.beforeRead = [&] {
-        ++reads;
-        if (reads > 1) clocks.push_back(rig.at(4, 27, 20));
-        if (reads == 2) {
+        const std::string shown = rig.at(4, 27, 20);
+        if (shown.front() == ' ' || (!clocks.empty() && clocks.back() == shown)) return;
+        clocks.push_back(shown);
+        if (clocks.size() == 1) {
             rig.clock.setDate(2027, 1, 2);
             rig.clock.set(9, 5, 30);
-        } else if (reads == 3) {
+        } else if (clocks.size() == 2) {
             rig.clock.set(10, 59, 59, 60);
             rig.terminal.type("U");
-        } else if (reads == 5) {
+        } else {
             rig.terminal.type("Q");
         }
     };
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(clocks, (std::vector<std::string>{"12-12-2026  12:00:00", "01-02-2027  09:05:30",
-                                                "01-02-2027  11:00:00", "01-02-2027  11:00:00"}));
+                                                "01-02-2027  11:00:00"}));
+    EXPECT_EQ(rig.serial.takeHex(), std::string("01 01 01 01 07 ") + kCatOff);
 }
 
 TEST_F(ManualPanelTest, KeysTypedAtOnceAreHandledOnePerPassInOrder) {
@@ -220,15 +210,16 @@ TEST_F(ManualPanelTest, FrequencyKeyRunsTheEntryAndTheLoopGoesOn) {
 }
 
 TEST_F(ManualPanelTest, FrequencyLabelAppearsOnlyOnceAnEntryHasEnded) {
-    // Reads 2 and 7 wait for the first digit of the first and the second entry.
+    // The label as it stands whenever the frequency area is blank: before the first entry,
+    // while it waits for its first digit, and while the second entry waits for its first.
     std::vector<std::string> labels;
-    int reads = 0;
     queueKeys(rig.terminal, "e435\re2\rQ");
     rig.terminal.beforeRead = [&] {
-        ++reads;
-        if (reads == 2 || reads == 7) labels.push_back(rig.at(4, 50, 9));
+        if (rig.at(4, 60, 10) != std::string(10, ' ')) return;
+        const std::string label = rig.at(4, 50, 9);
+        if (labels.empty() || labels.back() != label) labels.push_back(label);
     };
-    manualPanel(rig.rt, slots, kCom1Spec);
+    manualPanel(rig.rt, slots);
     EXPECT_EQ(labels, (std::vector<std::string>{"         ", "Frequency"}));
     EXPECT_EQ(rig.serial.takeHex(), std::string("43 50 00 00 01 20 00 00 00 01 ") + kCatOff);
 }

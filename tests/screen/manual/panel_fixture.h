@@ -24,7 +24,7 @@ inline void queueKeys(testing::FakeTerminal& terminal, std::string_view keys) {
 
 // A rig whose port the main menu has just opened with CAT on, as when key M is pressed.
 struct PanelRig {
-    // What the panel had done once the keys were used up and one idle pass drew the clock.
+    // What the panel had done once the keys were used up and the clock line was drawn.
     struct Snapshot {
         Screen screen;
         std::string hex;
@@ -32,7 +32,7 @@ struct PanelRig {
     };
 
     PanelRig() {
-        rig.link.catOn(slots, kCom1Spec);
+        rig.link.catOn();
         rig.serial.takeHex();
         rig.serial.events.clear();
     }
@@ -41,20 +41,16 @@ struct PanelRig {
     Snapshot run(std::string_view keys) {
         queueKeys(rig.terminal, keys);
         Snapshot snapshot;
-        bool idlePassSeen = false;
         bool quitPressed = false;
         rig.terminal.beforeRead = [&] {
             if (quitPressed || !rig.terminal.keys.empty()) return;
-            if (!idlePassSeen) {
-                idlePassSeen = true;
-                return;
-            }
+            if (rig.at(4, 27, 10) == std::string(10, ' ')) return;
             snapshot = {rig.screen(), rig.serial.takeHex(), rig.serial.events};
             rig.serial.events.clear();
             quitPressed = true;
             rig.terminal.type("Q");
         };
-        manualPanel(rig.rt, slots, kCom1Spec);
+        manualPanel(rig.rt, slots);
         rig.terminal.beforeRead = nullptr;
         return snapshot;
     }

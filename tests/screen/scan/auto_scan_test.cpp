@@ -31,21 +31,21 @@ class AutoScan : public ::testing::Test {
   protected:
     AutoScan() {
         for (int k = 0; k < ScheduleTable::kSlots; ++k) {
-            table.satellite[k] = "NOSAT";
-            table.duplex[k] = "OFF";
-            table.satTxMode[k] = "FM";
-            table.satRxMode[k] = "FM";
-            table.satRxFreq[k] = 434.1f;
+            table[k].satellite = "NOSAT";
+            table[k].duplex = "OFF";
+            table[k].satTxMode = "FM";
+            table[k].satRxMode = "FM";
+            table[k].satRxFreq = 434.1f;
             // A TX frequency of 100 + k MHz tells the set-ups apart on the wire.
-            table.satTxFreq[k] = 100.0f + static_cast<float>(k);
-            table.startTime[k] = "9999";
+            table[k].satTxFreq = 100.0f + static_cast<float>(k);
+            table[k].startTime = "9999";
         }
         rig.clock.setDate(2026, 3, 14);
     }
 
     void schedule(int k, const std::string& satellite, const std::string& start) {
-        table.satellite[k] = satellite;
-        table.startTime[k] = start;
+        table[k].satellite = satellite;
+        table[k].startTime = start;
     }
 
     std::string clockText() {
@@ -55,21 +55,20 @@ class AutoScan : public ::testing::Test {
 
     // Runs one scan. Before every key read the clock moves on by stepMs and `act` may queue
     // keys or move the clock; the scan must stop by itself through a queued S.
-    void run(long long stepMs, const std::function<void(int read)>& act) {
-        int read = 0;
+    void run(long long stepMs, const std::function<void()>& act) {
         rig.terminal.beforeRead = [&] {
             collectSetups();
             rig.clock.advanceMs(stepMs);
-            act(++read);
+            act();
         };
-        autoScan(rig.rt, table, slots, kCom1Spec);
+        autoScan(rig.rt, table, slots);
         rig.terminal.beforeRead = nullptr;
         collectSetups();
     }
 
     // Runs until the clock text reaches `until` (HH:MM:SS), then presses S.
     void runUntil(const std::string& until, long long stepMs = 10) {
-        run(stepMs, [&](int) {
+        run(stepMs, [&] {
             if (timeText(rig.clock.now()) >= until && rig.terminal.keys.empty()) {
                 rig.terminal.type("S");
             }
@@ -118,7 +117,7 @@ TEST_F(AutoScan, FiresAgainAtTheSameMinuteNextDay) {
     schedule(3, "FO-29", "1430");
     rig.clock.set(14, 29, 59);
     bool jumped = false;
-    run(10, [&](int) {
+    run(10, [&] {
         LocalTime t = rig.clock.now();
         if (!jumped && t.hour == 14 && t.minute == 31) {
             rig.clock.set(14, 29, 59);
@@ -189,10 +188,14 @@ TEST_F(AutoScan, TakesHoursAndMinutesFromOneReading) {
 TEST_F(AutoScan, KeyPressedDuringASetupWaitsForTheNextKeyTest) {
     schedule(3, "AO-7", "1430");
     rig.clock.set(14, 30, 10);
-    run(10, [&](int read) {
+    bool typed = false;
+    run(10, [&] {
         // Queued while entry 2 is on show: the read takes "x", entry 3 fires without a key
         // test, and the next key test (entry 1) finds the S.
-        if (read == 2) rig.terminal.type("xS");
+        if (!typed && rig.at(24, 23, 19) == "SCAN ON AT FILE  2 ") {
+            rig.terminal.type("xS");
+            typed = true;
+        }
     });
     EXPECT_EQ(fired, (std::vector<Fired>{{3, "14:30:10"}}));
     EXPECT_EQ(rig.at(24, 23, 19), "SCAN ON AT FILE  1 ");
@@ -209,7 +212,7 @@ TEST_F(AutoScan, StopsOnSWithCatOffAndIgnoresOtherKeysOnePerStep) {
         SCOPED_TRACE(c.keys);
         rig.serial.events.clear();
         rig.terminal.type(c.keys);
-        run(10, [](int) {});
+        run(10, [] {});
         EXPECT_EQ(rig.at(24, 39, 3), c.entry);
         EXPECT_TRUE(rig.terminal.keys.empty());
         // CAT off when the scan starts and again just before it returns.
@@ -229,7 +232,7 @@ TEST_F(AutoScan, ShowsClockEntryAndStatusOverTheMenuInItsColours) {
     schedule(7, "AO-10", "1430");
     rig.clock.set(12, 0, 0);
     rig.terminal.type("xxxxxxS");
-    run(0, [](int) {});
+    run(0, [] {});
     EXPECT_EQ(rig.at(4, 27, 20), "03-14-2026  12:00:00");
     EXPECT_EQ(rig.at(24, 23, 19), "SCAN ON AT FILE  7 ");
     EXPECT_EQ(rig.at(24, 50, 27), "S-STOP  TIME=1430 SAT=AO-10");
@@ -248,7 +251,7 @@ TEST_F(AutoScan, StatusLineOverwritesWithoutClearing) {
     schedule(2, "AO-7", "930");
     rig.clock.set(12, 0, 0);
     rig.terminal.type("xS");
-    run(0, [](int) {});
+    run(0, [] {});
     // Entry 2's shorter texts over entry 1's: the tail of the longer name stays.
     EXPECT_EQ(rig.at(24, 50, 31), "S-STOP  TIME=930 SAT=AO-7DEFGHI");
 }
@@ -261,7 +264,7 @@ TEST_F(AutoScan, LongNameBreaksTheLineAndScrolls) {
     rig.console.printText("ROW 25");
     rig.clock.set(12, 0, 0);
     rig.terminal.type("S");
-    run(0, [](int) {});
+    run(0, [] {});
     // The name no longer fits after " SAT=": rows 1 to 24 move up and it starts row 24.
     EXPECT_EQ(rig.at(3, 27, 20), "03-14-2026  12:00:00");
     EXPECT_EQ(rig.row(22), "ROW 23");

@@ -1,3 +1,5 @@
+#include "schedule/entry_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,31 +15,19 @@ namespace {
 std::string dump(const ScheduleTable& t) {
     std::string text;
     for (int k = 0; k < ScheduleTable::kSlots; ++k) {
-        text += std::to_string(k) + ": " + t.satellite[k] + "|" + t.duplex[k] + "|" +
-                t.satTxMode[k] + "|" + std::to_string(t.satTxFreq[k]) + "|" + t.satRxMode[k] + "|" +
-                std::to_string(t.satRxFreq[k]) + "|" + t.startTime[k] + "\n";
+        text += std::to_string(k) + ": " + t[k].satellite + "|" + t[k].duplex + "|" +
+                t[k].satTxMode + "|" + std::to_string(t[k].satTxFreq) + "|" + t[k].satRxMode + "|" +
+                std::to_string(t[k].satRxFreq) + "|" + t[k].startTime + "\n";
     }
     return text;
 }
 
 const std::string kEditLine = "NEW,ON,USB,145.900,LSB,435.800,1430";
 
-void storeEditLine(ScheduleTable& t, int n) {
-    t.satellite[n] = "NEW";
-    t.duplex[n] = "ON";
-    t.satTxMode[n] = "USB";
-    t.satTxFreq[n] = 145.9f;
-    t.satRxMode[n] = "LSB";
-    t.satRxFreq[n] = 435.8f;
-    t.startTime[n] = "1430";
-}
-
-void deleteEntry(ScheduleTable& t, int n) {
-    t.satellite[n] = "NOSAT";
-    t.duplex[n] = t.satTxMode[n] = t.satRxMode[n] = "";
-    t.satTxFreq[n] = t.satRxFreq[n] = 0;
-    t.startTime[n] = "    ";
-}
+// The entry the edit line stores; a deleted entry is the table's own kDeletedEntry, spelled
+// out here so the test checks it independently.
+const ScheduleEntry kEditEntry{"NEW", "ON", "USB", 145.9f, "LSB", 435.8f, "1430"};
+const ScheduleEntry kDeleted{"NOSAT", "", "", 0, "", 0, "    "};
 
 class EntryEditorTest : public ScheduleScreenTest {
   protected:
@@ -68,11 +58,7 @@ TEST_F(EntryEditorTest, RecordNumbersSelectEntriesOrEndTheEditorOnBothPaths) {
             std::string keys = std::string(c.record) + "\r";
             if (c.entry != 0) {
                 keys += deleting ? "D\r" : kEditLine + "\r\r";
-                if (deleting) {
-                    deleteEntry(expected, c.entry);
-                } else {
-                    storeEditLine(expected, c.entry);
-                }
+                expected[c.entry] = deleting ? kDeleted : kEditEntry;
             }
             edit(deleting ? "d" : "E", keys);
             EXPECT_EQ(dump(table), dump(expected));
@@ -131,6 +117,18 @@ TEST_F(EntryEditorTest, EditPathScreenAndEndSequence) {
     EXPECT_EQ(rig.screen().background(), 11);
 }
 
+// The editor's prompts must not stay in view while a slow drive takes the file.
+TEST_F(EntryEditorTest, TheClearedScreenIsShownBeforeTheSave) {
+    bool blankAtSave = false;
+    rig.drive.beforeAccess = [&](std::string_view) {
+        blankAtSave = true;
+        for (int r = 1; r <= 25; ++r)
+            blankAtSave = blankAtSave && trimmedRow(rig.terminal.presented, r).empty();
+    };
+    edit("E", "1\r" + kEditLine + "\r\r");
+    EXPECT_TRUE(blankAtSave);
+}
+
 TEST_F(EntryEditorTest, TheConfirmationStoresRedoesOrDiscards) {
     const std::string other = "AO-91,SIMPLEX,FMN,145.96,FM,435.25,0905";
     const struct {
@@ -150,16 +148,9 @@ TEST_F(EntryEditorTest, TheConfirmationStoresRedoesOrDiscards) {
         SCOPED_TRACE(c.name);
         ScheduleTable before = table;
         ScheduleTable expected = table;
-        if (c.storesEditLine) storeEditLine(expected, 5);
-        if (c.storesOther) {
-            expected.satellite[5] = "AO-91";
-            expected.duplex[5] = "SIMPLEX";
-            expected.satTxMode[5] = "FMN";
-            expected.satTxFreq[5] = 145.96f;
-            expected.satRxMode[5] = "FM";
-            expected.satRxFreq[5] = 435.25f;
-            expected.startTime[5] = "0905";
-        }
+        if (c.storesEditLine) expected[5] = kEditEntry;
+        if (c.storesOther)
+            expected[5] = {"AO-91", "SIMPLEX", "FMN", 145.96f, "FM", 435.25f, "0905"};
         edit("e", "5\r" + c.keys);
         EXPECT_EQ(dump(table), dump(expected));
         table = before;
@@ -173,7 +164,7 @@ TEST_F(EntryEditorTest, RedoBlanksTheInputRowAndEchoesTheNewLine) {
     // The old echo shows behind the shorter new one, as rows 22 and 23 are not blanked.
     EXPECT_EQ(trimmedRow(snapshot, 22),
               "DATA ENTERED AS FOLLOWS:B,OFF,FM, 1 ,FM, 2 ,3B, 435.8 ,1430");
-    EXPECT_EQ(table.satellite[1], "B");
+    EXPECT_EQ(table[1].satellite, "B");
 }
 
 // A double quote inside a text would end that item early on the next load.
@@ -189,8 +180,8 @@ TEST_F(EntryEditorTest, ALineWithADoubleQuoteIsRefusedAndAskedAgain) {
         EXPECT_EQ(trimmedRow(snapshot, 22),
                   "DOUBLE QUOTES CANNOT BE STORED - ENTER THE LINE AGAIN");
         EXPECT_EQ(trimmedRow(snapshot, 23), "");
-        EXPECT_EQ(table.satellite[1], "OK");
-        EXPECT_EQ(table.startTime[1], "0001");
+        EXPECT_EQ(table[1].satellite, "OK");
+        EXPECT_EQ(table[1].startTime, "0001");
         EXPECT_EQ(rig.drive.read("SATDATA.DAT").find("A\""), std::string::npos);
         table = before;
     }

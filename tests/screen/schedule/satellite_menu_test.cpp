@@ -22,7 +22,7 @@ class SatelliteMenuTest : public ScheduleScreenTest {
   protected:
     SatelliteMenuTest() {
         // As the main menu leaves things when S is pressed: port open, black on cyan.
-        rig.link.catOn(slots, kCom1Spec);
+        rig.link.catOn();
         rig.serial.events.clear();
         rig.console.setColor(0, 11);
     }
@@ -32,7 +32,7 @@ class SatelliteMenuTest : public ScheduleScreenTest {
 
 TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 23));
-    EXPECT_THROW(satelliteMenu(rig.rt, table, slots, kCom1Spec), RunError);
+    EXPECT_THROW(satelliteMenu(rig.rt, table, slots), RunError);
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rig.row(r), r == 2 ? rowWith({{27, "SATELLITE EDIT MENU"}}) : "");
@@ -40,22 +40,39 @@ TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
     EXPECT_TRUE(rig.serial.events.empty());
 }
 
+// A slow drive must not leave the previous screen in view: the title has reached the
+// terminal by the time the file is read.
+TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    std::vector<std::string> shownAtRead;
+    rig.drive.beforeAccess = [&](std::string_view) {
+        shownAtRead.push_back(trimmedRow(rig.terminal.presented, 2));
+    };
+    rig.terminal.type("q");
+    satelliteMenu(rig.rt, table, slots);
+    EXPECT_EQ(shownAtRead, std::vector<std::string>{rowWith({{27, "SATELLITE EDIT MENU"}})});
+}
+
 TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
-    int reads = 0;
+    // Once the menu shows its clock, the clock moves on a second and Z is pressed; once the
+    // clock shows the new second, Q.
     Screen beforeZ, afterZ;
     rig.terminal.beforeRead = [&] {
-        ++reads;
-        if (reads == 2) beforeZ = rig.screen();
-        if (reads == 3) afterZ = rig.screen();
-        rig.clock.advanceMs(1000);
-        if (reads == 2) rig.terminal.type("Z");
-        if (reads == 4) rig.terminal.type("q");
+        const std::string clock = rig.at(4, 27, 20);
+        if (clock == "12-12-2026  12:00:00" && rig.terminal.keys.empty()) {
+            beforeZ = rig.screen();
+            rig.clock.advanceMs(1000);
+            rig.terminal.type("Z");
+        } else if (clock == "12-12-2026  12:00:01" && rig.terminal.keys.empty()) {
+            afterZ = rig.screen();
+            rig.terminal.type("q");
+        }
     };
-    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+    satelliteMenu(rig.rt, table, slots);
 
     const std::vector<std::pair<int, std::string>> golden = {
-        {4, rowWith({{27, "12-12-2026  12:00:01"}})},
+        {4, rowWith({{27, "12-12-2026  12:00:00"}})},
         {9, rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}})},
         {10, rowWith({{10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ"}})},
         {12, rowWith({{10, "{B} EDIT DATA FILE ITEMS"}})},
@@ -72,7 +89,7 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
             EXPECT_EQ(afterZ.rowText(r), beforeZ.rowText(r));
         }
     }
-    EXPECT_EQ(afterZ.textAt(4, 27, 20), "12-12-2026  12:00:02");
+    EXPECT_EQ(afterZ.textAt(4, 27, 20), "12-12-2026  12:00:01");
     // The row-10 line ends in a blank that is written, not just left over.
     EXPECT_EQ((beforeZ.cell(10, 53).attr >> 4) & 7, 7);
     // Written cells blue on light grey; the rest keeps the cyan the screen was cleared in.
@@ -99,7 +116,7 @@ TEST_F(SatelliteMenuTest, ScanKeysRunTheScanAndSAddsOneCatOff) {
         rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
         rig.serial.events.clear();
         rig.terminal.type(std::string(c.key) + "Sq");
-        satelliteMenu(rig.rt, table, slots, kCom1Spec);
+        satelliteMenu(rig.rt, table, slots);
         int catOffs = 0;
         for (const std::string& event : rig.serial.events) {
             catOffs += event == "write 80 80 80 80 80";
@@ -135,7 +152,7 @@ TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
             }
         }
     };
-    satelliteMenu(rig.rt, table, slots, kCom1Spec);
+    satelliteMenu(rig.rt, table, slots);
 
     // The reset prompt is written in the menu's action colours, green on black.
     EXPECT_EQ(trimmedRow(resetPrompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? d");
@@ -147,12 +164,40 @@ TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
               rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}}));
 }
 
+// X asks before the reset; only D or d confirms, and the prompt reads a whole line.
+TEST_F(SatelliteMenuTest, ResetPromptTakesDOrLowerCaseDOnly) {
+    const struct {
+        const char* answer;
+        bool resets;
+    } cases[] = {{"D", true}, {"d", true}, {"", false}, {"x", false}, {"DD", false}};
+    std::string numbered;
+    for (int k = 1; k <= 24; ++k) {
+        numbered += fileLine("SAT" + std::to_string(k), "ON", "USB", "145.9", "LSB", "435.8",
+                             std::to_string(1000 + k));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        rig.drive.write("SATDATA.DAT", numbered);
+        rig.terminal.type(std::string("x") + c.answer + "\rq");
+        Screen prompt;
+        rig.terminal.beforeRead = [&] {
+            if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
+        };
+        satelliteMenu(rig.rt, table, slots);
+        rig.terminal.beforeRead = nullptr;
+        EXPECT_EQ(trimmedRow(prompt, 1),
+                  rowWith({{1, std::string("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? ") +
+                                   c.answer}}));
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), c.resets ? repeated(kDefaultLine, 24) : numbered);
+    }
+}
+
 class ScheduleListingTest : public ScheduleScreenTest {};
 
 TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {
     for (int k = 1; k <= 24; ++k) {
-        table.satellite[k] = "NOSAT";
-        table.startTime[k] = "9999";
+        table[k].satellite = "NOSAT";
+        table[k].startTime = "9999";
     }
     rig.console.setColor(2, 0);
     rig.terminal.type("\r");
@@ -188,7 +233,7 @@ TEST_F(ScheduleListingTest, OnlyEOrDLeadToTheEditorWhichAlwaysSaves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
-        std::filesystem::remove(rig.drive.path() / "SATDATA.DAT");
+        rig.drive.remove("SATDATA.DAT");
         rig.terminal.type(c.keys);
         showScheduleListing(rig.rt, table);
         EXPECT_TRUE(rig.terminal.keys.empty());

@@ -12,19 +12,8 @@
 
 namespace orbctl {
 
-// An 80-column row (trailing blanks trimmed) with texts placed at 1-based columns.
-inline std::string rowWith(std::vector<std::pair<int, std::string>> texts) {
-    std::string row(80, ' ');
-    for (const auto& [column, text] : texts) row.replace(column - 1, text.size(), text);
-    row.erase(row.find_last_not_of(' ') + 1);
-    return row;
-}
-
-inline std::string trimmedRow(const Screen& screen, int r) {
-    std::string text = screen.rowText(r);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::rowWith;
+using testing::trimmedRow;
 
 // The data file line of an entry, as the record files write it.
 inline std::string fileLine(const std::string& satellite, const std::string& duplex,
@@ -43,13 +32,8 @@ class ScheduleScreenTest : public ::testing::Test {
   protected:
     ScheduleScreenTest() {
         for (int k = 0; k <= ScheduleTable::kEntries; ++k) {
-            table.satellite[k] = "S" + std::to_string(k);
-            table.duplex[k] = "OFF";
-            table.satTxMode[k] = "FM";
-            table.satTxFreq[k] = 145.5f;
-            table.satRxMode[k] = "FM";
-            table.satRxFreq[k] = 434.1f;
-            table.startTime[k] = std::to_string(1000 + k);
+            table[k] = {"S" + std::to_string(k), "OFF", "FM", 145.5f, "FM", 434.1f,
+                        std::to_string(1000 + k)};
         }
     }
 
@@ -58,8 +42,8 @@ class ScheduleScreenTest : public ::testing::Test {
         std::string text;
         for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
             text +=
-                fileLine(t.satellite[k], t.duplex[k], t.satTxMode[k], writtenNumber(t.satTxFreq[k]),
-                         t.satRxMode[k], writtenNumber(t.satRxFreq[k]), t.startTime[k]);
+                fileLine(t[k].satellite, t[k].duplex, t[k].satTxMode, writtenNumber(t[k].satTxFreq),
+                         t[k].satRxMode, writtenNumber(t[k].satRxFreq), t[k].startTime);
         }
         return text;
     }

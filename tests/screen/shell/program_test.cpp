@@ -74,6 +74,19 @@ TEST(MainMenuTest, DrawsInBlackOnCyanAndSendsCatOnEveryPass) {
     EXPECT_EQ(rig.serial.events, expected);
 }
 
+// Alt with a digit is one extended key: it chooses no port, and in the main menu it is one
+// ignored key, so one pass with one CAT on.
+TEST(MainMenuTest, AltDigitIsOneIgnoredExtendedKey) {
+    TestRig rig;
+    rig.terminal.pressExtended(altKeyScanCode('1'));
+    rig.terminal.pressExtended(altKeyScanCode('2'));
+    rig.terminal.type("2");
+    rig.terminal.pressExtended(altKeyScanCode('2'));
+    EXPECT_THROW(runProgram(rig.rt), FakeTerminal::ScriptExhausted);
+    EXPECT_EQ(rig.serial.openedPort, 2);
+    EXPECT_EQ(rig.serial.takeHex(), std::string(kCatOn) + " " + kCatOn);
+}
+
 TEST(MainMenuTest, QuitShowsTheClosingScreenAndSendsCatOffAfterEnter) {
     for (const char* quit : {"q", "Q"}) {
         SCOPED_TRACE(quit);

@@ -36,7 +36,7 @@ TEST_F(CatLinkTest, DecimalSlotsGiveTheirValues) {
         {{"", "", "", "", ""}, "00 00 00 00 00"},
         {{"255", "2", "02", "1", "0"}, "FF 02 02 01 00"},
     };
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.takeHex();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
@@ -66,7 +66,7 @@ TEST(FrequencyBytes, DigitPairsAreReadAsHexadecimal) {
 }
 
 TEST_F(CatLinkTest, DigitFrameSendsFrequencyBytesThenOpcode) {
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.takeHex();
     link.sendDigitFrame(slotsOf({"1", "4", "5", "8", "5", "0", "0", "0"}), 0x01);
     link.sendDigitFrame(slotsOf({"4", "3", "5", "8", "0", "0", "0", ""}), 0x2E);
@@ -74,7 +74,7 @@ TEST_F(CatLinkTest, DigitFrameSendsFrequencyBytesThenOpcode) {
 }
 
 TEST_F(CatLinkTest, OutOfRangeByteIsIllegalFunctionCallAndSendsNothing) {
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.takeHex();
     struct Case {
         const char* name;
@@ -113,9 +113,9 @@ TEST_F(CatLinkTest, OutOfRangeByteIsIllegalFunctionCallAndSendsNothing) {
 }
 
 TEST_F(CatLinkTest, CatOnAndOffCloseReopenAndSendFiveBytes) {
-    link.catOn(slots, kCom1Spec);
-    link.catOn(slots, kCom1Spec);
-    link.catOff(slots, kCom1Spec);
+    link.catOn();
+    link.catOn();
+    link.catOff();
     link.sendFrame(0x01, 0x01, 0x01, 0x01, 0x07);
     EXPECT_EQ(device.events,
               (std::vector<std::string>{"open 1", "write 00 00 00 00 00", "close", "open 1",
@@ -124,15 +124,19 @@ TEST_F(CatLinkTest, CatOnAndOffCloseReopenAndSendFiveBytes) {
     EXPECT_TRUE(link.isOpen());
 }
 
-TEST_F(CatLinkTest, CatOnUsesThePortOfTheSpec) {
-    link.catOn(slots, kCom2Spec);
+TEST_F(CatLinkTest, CatOnAndOffUseThePortChosen) {
+    link.usePort(kCom2Spec);
+    link.catOn();
     EXPECT_EQ(device.openedPort, 2);
+    link.usePort(kCom1Spec);
+    link.catOff();
+    EXPECT_EQ(device.openedPort, 1);
 }
 
 TEST_F(CatLinkTest, OpenFailureEndsCatOnWithThePortClosed) {
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.failOpenWith = static_cast<int>(ErrorCode::DeviceUnavailable);
-    EXPECT_THROW(link.catOn(slots, kCom1Spec), RunError);
+    EXPECT_THROW(link.catOn(), RunError);
     EXPECT_FALSE(link.isOpen());
     EXPECT_EQ(device.takeHex(), "00 00 00 00 00");
 }
@@ -141,7 +145,7 @@ TEST_F(CatLinkTest, ReleaseOnExitSendsCatOffOnlyToAnOpenPort) {
     link.releaseOnExit();
     EXPECT_TRUE(device.events.empty());
 
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.takeHex();
     link.releaseOnExit();
     EXPECT_EQ(device.takeHex(), "80 80 80 80 80");
@@ -150,7 +154,7 @@ TEST_F(CatLinkTest, ReleaseOnExitSendsCatOffOnlyToAnOpenPort) {
 }
 
 TEST_F(CatLinkTest, ReleaseOnExitClosesEvenWhenTheWriteFails) {
-    link.catOn(slots, kCom1Spec);
+    link.catOn();
     device.failWriteWith = static_cast<int>(ErrorCode::DeviceIoError);
     link.releaseOnExit();
     EXPECT_FALSE(link.isOpen());

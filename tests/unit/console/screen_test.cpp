@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "support/screen_rows.h"
 
 namespace orbctl {
 namespace {
@@ -20,11 +21,7 @@ struct WriteCase {
     std::vector<std::pair<int, std::string>> rows;  // row number, expected text (trimmed)
 };
 
-std::string trimmed(const Screen& screen, int row) {
-    std::string text = screen.rowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using testing::trimmedRow;
 
 TEST(ScreenTest, WritingRules) {
     const std::string eighty(80, 'x');
@@ -129,7 +126,7 @@ TEST(ScreenTest, WritingRules) {
         c.act(screen);
         EXPECT_EQ(screen.cursorRow(), c.row);
         EXPECT_EQ(screen.cursorColumn(), c.column);
-        for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmed(screen, row), text) << row;
+        for (const auto& [row, text] : c.rows) EXPECT_EQ(trimmedRow(screen, row), text) << row;
     }
 }
 
@@ -146,11 +143,11 @@ TEST(ScreenTest, LineBreakScrollsRows1To24AndNeverRow25) {
         screen.lineBreak();
         EXPECT_EQ(screen.cursorRow(), 24);
         EXPECT_EQ(screen.cursorColumn(), 1);
-        EXPECT_EQ(trimmed(screen, 1), "row2");
-        EXPECT_EQ(trimmed(screen, 23), "row24");
-        EXPECT_EQ(trimmed(screen, 24), "");
+        EXPECT_EQ(trimmedRow(screen, 1), "row2");
+        EXPECT_EQ(trimmedRow(screen, 23), "row24");
+        EXPECT_EQ(trimmedRow(screen, 24), "");
         EXPECT_EQ(screen.cell(24, 80).attr, 0x30) << "scrolled-in row takes the current colours";
-        EXPECT_EQ(trimmed(screen, 25), "row25");
+        EXPECT_EQ(trimmedRow(screen, 25), "row25");
         EXPECT_EQ(screen.cell(25, 1).attr, 0x07);
     }
 }

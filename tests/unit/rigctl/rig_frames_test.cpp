@@ -75,7 +75,8 @@ TEST(RigFramesTest, SatelliteFramesEqualTheScans) {
     testing::FakeSerialDevice serial;
     CatLink link{serial};
     CommandSlots slots;
-    link.catOn(slots, kCom1Spec);
+    link.usePort(kCom1Spec);
+    link.catOn();
     serial.takeHex();
 
     for (float mhz : {145.9f, 145.8125f, 435.8f, 434.1f, 50.2f, 1269.5f, 1296.123f}) {
@@ -89,9 +90,9 @@ TEST(RigFramesTest, SatelliteFramesEqualTheScans) {
     }
     for (const ModeInfo& mode : modes()) {
         SCOPED_TRACE(std::string(mode.hamlibName));
-        sendModeFrame(link, slots, mode.hamlibName, "39");
+        sendModeFrame(link, slots, mode.hamlibName, 0x27);
         EXPECT_EQ(serial.takeHex(), hex(satTxModeFrame(mode.mode)));
-        sendModeFrame(link, slots, mode.hamlibName, "23");
+        sendModeFrame(link, slots, mode.hamlibName, 0x17);
         EXPECT_EQ(serial.takeHex(), hex(satRxModeFrame(mode.mode)));
     }
     sendDuplexFrame(link, slots, "ON");

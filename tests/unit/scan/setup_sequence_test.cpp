@@ -35,12 +35,12 @@ class SetupSequence : public ::testing::Test {
   protected:
     // Sends the set-up of one entry (as entry 5) and returns every byte in hexadecimal.
     std::string send(const Entry& e) {
-        table.duplex[5] = e.duplex;
-        table.satTxMode[5] = e.txMode;
-        table.satTxFreq[5] = e.txFreq;
-        table.satRxMode[5] = e.rxMode;
-        table.satRxFreq[5] = e.rxFreq;
-        sendSatelliteSetup(link, table, 5, slots, kCom1Spec);
+        table[5].duplex = e.duplex;
+        table[5].satTxMode = e.txMode;
+        table[5].satTxFreq = e.txFreq;
+        table[5].satRxMode = e.rxMode;
+        table[5].satRxFreq = e.rxFreq;
+        sendSatelliteSetup(link, table[5], slots);
         return serial.takeHex();
     }
 

@@ -1,12 +1,7 @@
 #include "schedule/schedule_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,57 +32,29 @@ std::string numberedFile(int lines) {
     return text;
 }
 
-std::vector<std::string> filesIn(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
 class ScheduleFileTest : public ::testing::Test {
   protected:
     testing::TestRig rig;
     ScheduleTable table;
 };
 
-TEST_F(ScheduleFileTest, ConfirmedResetWritesTwentyFourDefaultLines) {
-    for (const char* answer : {"D\r", "d\r"}) {
-        SCOPED_TRACE(answer);
-        rig.drive.write("SATDATA.DAT", numberedFile(24));
-        rig.console.setColor(2, 0);
-        rig.terminal.type(answer);
-        resetScheduleFile(rig.rt);
-
-        EXPECT_EQ(kDefaultLine.size(), 44u);
-        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
-        EXPECT_EQ(rig.row(1),
-                  "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? " + std::string(answer, 1));
-        EXPECT_EQ(rig.fg(1, 1), 2);
-        EXPECT_EQ(rig.screen().foreground(), 1);
-        EXPECT_EQ(rig.screen().background(), 15);
-    }
-}
-
-TEST_F(ScheduleFileTest, ResetAnsweredOtherwiseLeavesTheFileAlone) {
-    for (const char* answer : {"\r", "x\r", "DD\r"}) {
-        SCOPED_TRACE(answer);
-        rig.drive.write("SATDATA.DAT", numberedFile(24));
-        rig.terminal.type(answer);
-        resetScheduleFile(rig.rt);
-        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
-        EXPECT_EQ(filesIn(rig.drive.path()).size(), 1u);
-    }
+TEST_F(ScheduleFileTest, ResetWritesTwentyFourDefaultLinesAndLeavesTheTable) {
+    rig.drive.write("SATDATA.DAT", numberedFile(24));
+    table[3].satellite = "KEPT";
+    resetScheduleFile(rig.rt);
+    EXPECT_EQ(kDefaultLine.size(), 44u);
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
+    EXPECT_EQ(table[3].satellite, "KEPT");
 }
 
 TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
     rig.drive.write("SATDATA.DAT", numberedFile(26));
     loadSchedule(rig.rt, table);
-    EXPECT_EQ(table.satellite[1], "SAT1");
-    EXPECT_EQ(table.satellite[24], "SAT24");
-    EXPECT_EQ(table.startTime[24], "1024");
-    EXPECT_EQ(table.satTxFreq[24], 145.9f);
-    EXPECT_EQ(table.satellite[0], "") << "the spare slot is never loaded";
+    EXPECT_EQ(table[1].satellite, "SAT1");
+    EXPECT_EQ(table[24].satellite, "SAT24");
+    EXPECT_EQ(table[24].startTime, "1024");
+    EXPECT_EQ(table[24].satTxFreq, 145.9f);
+    EXPECT_EQ(table[0].satellite, "") << "the spare slot is never loaded";
 
     saveSchedule(rig.rt, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
@@ -98,8 +65,8 @@ TEST_F(ScheduleFileTest, DefaultFrequenciesRoundTripToTheSameSingleValues) {
     loadSchedule(rig.rt, table);
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(table.satRxFreq[k], 434.1f);
-        EXPECT_EQ(table.satTxFreq[k], 145.5f);
+        EXPECT_EQ(table[k].satRxFreq, 434.1f);
+        EXPECT_EQ(table[k].satTxFreq, 145.5f);
     }
     saveSchedule(rig.rt, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
@@ -117,102 +84,67 @@ TEST_F(ScheduleFileTest, AShortOrEmptyFileEndsTheLoadAndStaysUntouched) {
         }
         rig.files.abandonAll();
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), content);
-        EXPECT_EQ(filesIn(rig.drive.path()).size(), 1u);
+        EXPECT_EQ(rig.drive.names().size(), 1u);
     }
 }
 
 TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
     loadSchedule(rig.rt, table);
-    EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"SATDATA.DAT"});
+    EXPECT_EQ(rig.drive.names(), std::vector<std::string>{"SATDATA.DAT"});
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(table.satellite[k], "NOSAT");
-        EXPECT_EQ(table.duplex[k], "OFF");
-        EXPECT_EQ(table.satTxMode[k], "FM");
-        EXPECT_EQ(table.satRxMode[k], "FM");
-        EXPECT_EQ(table.satRxFreq[k], 434.1f);
-        EXPECT_EQ(table.startTime[k], "9999");
+        EXPECT_EQ(table[k].satellite, "NOSAT");
+        EXPECT_EQ(table[k].duplex, "OFF");
+        EXPECT_EQ(table[k].satTxMode, "FM");
+        EXPECT_EQ(table[k].satRxMode, "FM");
+        EXPECT_EQ(table[k].satRxFreq, 434.1f);
+        EXPECT_EQ(table[k].startTime, "9999");
     }
 }
 
 // A drive whose directory does not exist: "Path not found", which must not be mistaken
 // for a new installation.
-class MissingDirectoryDrive : public DataDrive {
-  public:
-    explicit MissingDirectoryDrive(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
-
 TEST_F(ScheduleFileTest, AMissingDirectoryIsNotTakenForAMissingFile) {
-    std::filesystem::path gone = rig.drive.path() / "gone";
-    MissingDirectoryDrive drive(gone);
-    RecordFiles files(drive);
-    Runtime rt{rig.console, rig.link, files, editionFor('C')};
+    rig.drive.failReadWith = static_cast<int>(ErrorCode::PathNotFound);
     try {
-        loadSchedule(rt, table);
+        loadSchedule(rig.rt, table);
         ADD_FAILURE() << "the load went through";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::PathNotFound));
     }
-    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(rig.drive.names().empty());
 }
 
-TEST_F(ScheduleFileTest, ALowerCaseFileOnDiskIsFoundAndKeepsItsName) {
-    rig.drive.write("satdata.dat", numberedFile(24));
-    loadSchedule(rig.rt, table);
-    EXPECT_EQ(table.satellite[7], "SAT7");
-    table.satellite[7] = "AO-7";
-    saveSchedule(rig.rt, table);
-    EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"satdata.dat"});
-    EXPECT_NE(rig.drive.read("satdata.dat").find("\"AO-7\""), std::string::npos);
-}
-
-// In a child process: runs the write with the file size limited to 100 bytes, and exits 0
-// when it ended with a RunError.
-void writeUnderSizeLimit(testing::TestRig& rig, ScheduleTable& table,
-                         const std::function<void(testing::TestRig&, ScheduleTable&)>& write) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-        write(rig, table);
-    } catch (const RunError&) {
-        rig.files.abandonAll();
-        _exit(0);
-    }
-    _exit(1);
-}
-
-// A write cut off part way (here by a file-size limit, since tests run as root and
-// permissions stop nothing) ends with its error and leaves the old file whole.
+// A write that the drive refuses ends with its error and leaves the old file whole.
+// A write that the drive refuses ends with its error and leaves the old file whole.
 TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
     struct Case {
         const char* name;
-        std::function<void(testing::TestRig&, ScheduleTable&)> write;
+        std::function<void()> write;
     };
     const Case cases[] = {
         {"save",
-         [](testing::TestRig& rig, ScheduleTable& table) {
+         [this] {
              loadSchedule(rig.rt, table);
-             table.satellite[1] = "CHANGED";
+             table[1].satellite = "CHANGED";
              saveSchedule(rig.rt, table);
          }},
-        {"reset",
-         [](testing::TestRig& rig, ScheduleTable&) {
-             rig.terminal.type("D\r");
-             resetScheduleFile(rig.rt);
-         }},
+        {"reset", [this] { resetScheduleFile(rig.rt); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.drive.write("SATDATA.DAT", numberedFile(24));
-        EXPECT_EXIT(writeUnderSizeLimit(rig, table, c.write), ::testing::ExitedWithCode(0), "");
+        rig.drive.failReplaceWith = static_cast<int>(ErrorCode::DiskFull);
+        try {
+            c.write();
+            ADD_FAILURE() << "the write went through";
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::DiskFull));
+        }
+        rig.drive.failReplaceWith = 0;
+        rig.files.abandonAll();
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
-        EXPECT_EQ(filesIn(rig.drive.path()), std::vector<std::string>{"SATDATA.DAT"});
     }
 }
 

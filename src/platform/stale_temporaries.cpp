@@ -1,4 +1,4 @@
-#include "console/stale_temporaries.h"
+#include "platform/stale_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

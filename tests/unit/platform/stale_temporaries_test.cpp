@@ -1,4 +1,4 @@
-#include "console/stale_temporaries.h"
+#include "platform/stale_temporaries.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/record_file.h"
+#include "console/data_drive.h"
+#include "platform/directory_files.h"
 
 namespace orbctl {
 namespace {
@@ -21,6 +22,16 @@ pid_t deadPid() {
     ::waitpid(child, nullptr, 0);
     return child;
 }
+
+// A data drive whose every letter is one directory.
+class OneDirectory : public DataDrive {
+  public:
+    explicit OneDirectory(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
+
+  private:
+    std::filesystem::path dir_;
+};
 
 class StaleTemporariesTest : public ::testing::Test {
   protected:
@@ -82,11 +93,9 @@ class DirectoryDrive : public DataDrive {
 TEST_F(StaleTemporariesTest, ASaveClearsWhatACrashedSaveLeftAndLeavesOnlyTheFile) {
     const std::string stale = ".SATDATA.DAT." + std::to_string(deadPid()) + ".Qw3rTy";
     touch(stale);
-    DirectoryDrive drive(dir);
-    RecordFiles files(drive);
-    files.openForWrite("C:SATDATA.DAT", 2);
-    files.writeRecord(2, {std::string("AO-91")});
-    files.closeFile(2);
+    OneDirectory drive(dir);
+    DirectoryFiles files(drive);
+    files.replaceFile("C:SATDATA.DAT", "\"AO-91\"\r\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         names.push_back(entry.path().filename().string());

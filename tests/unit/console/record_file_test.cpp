@@ -1,62 +1,28 @@
 #include "console/record_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "console/number_text.h"
 #include "console/run_error.h"
-#include "support/test_rig.h"
+#include "support/error_of.h"
+#include "support/memory_files.h"
 
 namespace orbctl {
 namespace {
 
-using testing::TempDrive;
+using testing::MemoryFiles;
 
 const char* const kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 
-// A drive whose letters all lead to a directory that may not exist.
-class FixedDrive : public DataDrive {
-  public:
-    explicit FixedDrive(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
-
-// Runs an operation and gives the error number it raised (0 for none).
-int errorOf(const std::function<void()>& operation, std::string* detail = nullptr) {
-    try {
-        operation();
-    } catch (const RunError& error) {
-        if (detail) *detail = error.detail();
-        return error.number();
-    }
-    return 0;
-}
-
-std::vector<std::string> entries(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::errorOf;
 
 class RecordFilesTest : public ::testing::Test {
   protected:
-    TempDrive drive;
+    MemoryFiles drive;
     RecordFiles files{drive};
 
     // Reads the items of a file one by one into targets of the same kinds as expected.
@@ -184,58 +150,30 @@ TEST_F(RecordFilesTest, SixItemLinesShiftUntilInputPastEnd) {
     files.closeFile(2);
 }
 
-TEST_F(RecordFilesTest, NamesIgnoreLetterCase) {
-    drive.write("satdata.dat", kDefaultLine);
-    ::chmod((drive.path() / "satdata.dat").c_str(), 0640);
-    files.openForRead("C:SATDATA.DAT", 2);
-    std::string name;
-    files.readRecord(2, {&name});
-    EXPECT_EQ(name, "NOSAT");
-    files.closeFile(2);
-
-    // Rewriting keeps the name and the permissions the file had on disk.
-    files.openForWrite("c:SatData.Dat", 2);
-    files.writeRecord(2, {std::string("NEW")});
-    files.closeFile(2);
-    EXPECT_EQ(entries(drive.path()), std::vector<std::string>{"satdata.dat"});
-    EXPECT_EQ(drive.read("satdata.dat"), "\"NEW\"\r\n");
-    struct stat st {};
-    ASSERT_EQ(::stat((drive.path() / "satdata.dat").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-
-    // A new file is created under the upper-case name.
-    files.openForWrite("c:other.dat", 3);
-    files.closeFile(3);
-    EXPECT_EQ(entries(drive.path()), (std::vector<std::string>{"OTHER.DAT", "satdata.dat"}));
-    EXPECT_EQ(drive.read("OTHER.DAT"), "");
-}
-
 TEST_F(RecordFilesTest, WriteWithoutRecordsLeavesEmptyFile) {
     drive.write("SATDATA.DAT", kDefaultLine);
     files.openForWrite("C:SATDATA.DAT", 2);
     // Until the close the old contents stay in place.
     EXPECT_EQ(drive.read("SATDATA.DAT"), kDefaultLine);
     files.closeFile(2);
+    EXPECT_TRUE(drive.exists("SATDATA.DAT"));
     EXPECT_EQ(drive.read("SATDATA.DAT"), "");
-    EXPECT_EQ(entries(drive.path()), std::vector<std::string>{"SATDATA.DAT"});
 }
 
-TEST_F(RecordFilesTest, AbandonedWriteLeavesOldFileAndNoTemporary) {
+TEST_F(RecordFilesTest, AbandonedWriteLeavesTheOldFile) {
     drive.write("SATDATA.DAT", kDefaultLine);
     files.openForWrite("C:SATDATA.DAT", 2);
     for (int i = 0; i < 30; ++i) files.writeRecord(2, {std::string("PARTIAL"), 1.0f});
     files.openForRead("C:SATDATA.DAT", 3);
     files.abandonAll();
     EXPECT_EQ(drive.read("SATDATA.DAT"), kDefaultLine);
-    EXPECT_EQ(entries(drive.path()), std::vector<std::string>{"SATDATA.DAT"});
+    EXPECT_EQ(drive.accesses, (std::vector<std::string>{"read C:SATDATA.DAT"}));
     // Every channel is closed again.
     files.openForRead("C:SATDATA.DAT", 2);
     files.closeFile(2);
 }
 
-TEST_F(RecordFilesTest, ChannelAndNameErrors) {
-    std::filesystem::create_directory(drive.path() / "Sub");
-    drive.write("Sub/inner.dat", "\"IN\"\r\n");
+TEST_F(RecordFilesTest, ChannelErrors) {
     drive.write("F.DAT", "1\r\n");
     std::string text;
     struct ErrorCase {
@@ -245,17 +183,9 @@ TEST_F(RecordFilesTest, ChannelAndNameErrors) {
     };
     const ErrorCase cases[] = {
         {"missing file", [&] { files.openForRead("C:MISSING.DAT", 2); }, 53},
-        {"missing directory (read)", [&] { files.openForRead("C:NODIR\\X.DAT", 2); }, 76},
-        {"missing directory (write)", [&] { files.openForWrite("C:NODIR\\X.DAT", 2); }, 76},
-        {"file used as a directory", [&] { files.openForRead("C:F.DAT\\X.DAT", 2); }, 76},
-        {"directory as file (read)", [&] { files.openForRead("C:SUB", 2); }, 75},
-        {"directory as file (write)", [&] { files.openForWrite("C:sub", 2); }, 75},
         {"empty name", [&] { files.openForRead("", 2); }, 52},
         {"channel 0", [&] { files.openForRead("C:F.DAT", 0); }, 52},
         {"channel 256", [&] { files.openForWrite("C:F.DAT", 256); }, 52},
-        {"wildcard in name", [&] { files.openForWrite("C:A*.DAT", 2); }, 64},
-        {"drive alone", [&] { files.openForRead("C:", 2); }, 64},
-        {"bad drive letter", [&] { files.openForRead("1:F.DAT", 2); }, 64},
         {"read unopened channel", [&] { files.readRecord(2, {&text}); }, 52},
         {"write unopened channel", [&] { files.writeRecord(2, {1.0f}); }, 52},
         {"close unopened channel", [&] { files.closeFile(2); }, 52},
@@ -279,68 +209,23 @@ TEST_F(RecordFilesTest, ChannelAndNameErrors) {
         EXPECT_EQ(errorOf(c.operation), c.number);
     }
     files.closeFile(2);
-    // A directory inside the name is found ignoring case, too.
-    files.openForRead("C:\\SUB\\INNER.DAT", 4);
-    files.readRecord(4, {&text});
-    EXPECT_EQ(text, "IN");
-    files.closeFile(4);
 }
 
-TEST(RecordFilesDriveTest, MissingDriveDirectoryAndDetailText) {
-    FixedDrive drive("/nonexistent-orbctl-drive");
-    RecordFiles files(drive);
-    std::string detail;
-    EXPECT_EQ(errorOf([&] { files.openForRead("C:SATDATA.DAT", 2); }, &detail), 76);
-    EXPECT_NE(detail.find("/nonexistent-orbctl-drive"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("No such file or directory"), std::string::npos) << detail;
-    EXPECT_EQ(errorOf([&] { files.openForWrite("C:SATDATA.DAT", 2); }), 76);
-}
-
-TEST(RecordFilesDriveTest, MissingFileDetailNamesThePath) {
-    TempDrive drive;
-    RecordFiles files(drive);
-    std::string detail;
-    EXPECT_EQ(errorOf([&] { files.openForRead("C:SATDATA.DAT", 2); }, &detail), 53);
-    EXPECT_NE(detail.find((drive.path() / "SATDATA.DAT").string()), std::string::npos) << detail;
-}
-
-// A save that runs into a file-size limit part way: the error is "Disk full" and the old
-// file stays whole, with no temporary left behind.
-TEST(RecordFilesCutOffTest, SaveCutOffLeavesOldFileWhole) {
-    struct CutCase {
-        const char* name;
-        int records;  // 24 records fail while writing, 2 only at the close
-    };
-    const CutCase cases[] = {{"fails in writeRecord", 24}, {"fails in closeFile", 2}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDrive drive;
-        drive.write("SATDATA.DAT", kDefaultLine);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{60, 60};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            RecordFiles files(drive);
-            int number = errorOf([&] {
-                files.openForWrite("C:SATDATA.DAT", 2);
-                for (int i = 0; i < c.records; ++i) {
-                    files.writeRecord(
-                        2, {std::string("NEWSAT"), std::string("ON"), std::string("FM"), 145.9f,
-                            std::string("FM"), 435.8f, std::string("1234")});
-                }
-                files.closeFile(2);
-            });
-            ::_exit(number);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 61);
-        EXPECT_EQ(drive.read("SATDATA.DAT"), kDefaultLine);
-        EXPECT_EQ(entries(drive.path()), std::vector<std::string>{"SATDATA.DAT"});
-    }
+// A failed open or replacement leaves the channel closed, ready to be opened again, and
+// the drive's file as it was.
+TEST_F(RecordFilesTest, FailuresOfTheDriveCloseTheChannel) {
+    drive.write("SATDATA.DAT", kDefaultLine);
+    drive.failReadWith = 71;
+    EXPECT_EQ(errorOf([&] { files.openForRead("C:SATDATA.DAT", 2); }), 71);
+    drive.failReadWith = 0;
+    drive.failReplaceWith = 61;
+    files.openForWrite("C:SATDATA.DAT", 2);
+    files.writeRecord(2, {std::string("NEW")});
+    EXPECT_EQ(errorOf([&] { files.closeFile(2); }), 61);
+    drive.failReplaceWith = 0;
+    EXPECT_EQ(drive.read("SATDATA.DAT"), kDefaultLine);
+    files.openForRead("C:SATDATA.DAT", 2);
+    files.closeFile(2);
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cat/cat_link.h"
+#include "shell/runtime.h"
+
+namespace orbctl {
+
+// Key E of the panel: up to six digits from the hundreds of megahertz down, then the
+// frequency frame.
+void frequencyEntry(Runtime& rt, CommandSlots& slots);
+
+// The frequency frame of the digit slots 1..8 with opcode 0x01.
+void sendFrequency(CatLink& link, const CommandSlots& slots);
+
+}  // namespace orbctl

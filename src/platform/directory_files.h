@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/data_drive.h"
+#include "console/drive_files.h"
+#include "console/run_error.h"
+
+namespace orbctl {
+
+// Which way a file is being opened, for the error an open failure maps to.
+enum class FileAccess { Read, Write };
+
+// The run-time error of a failed open or create (errno err): a missing directory is "Path
+// not found", a file that may not be read "Path/File access error", a write-protected drive
+// or a locked file "Permission denied". Missing files are told apart by the caller.
+ErrorCode openErrorFor(int err, FileAccess access);
+// The run-time error of a failed read or write of file data.
+ErrorCode dataErrorFor(int err);
+
+// Where a program file name leads in a directory: its spelling on disk (the upper-case name
+// for a file still to be created) and, when the directory holds more than one spelling of
+// it, every spelling found.
+struct FileMatch {
+    std::string fileName;
+    bool exists = false;
+    std::vector<std::string> spellings;
+};
+
+// The entry of a directory that matches a name ignoring letter case. With several, the
+// first in byte order ("SATDATA.DAT" before "satdata.dat"), whatever spelling was asked
+// for, so that reading and writing always reach the same file. Raises "Path not found"
+// when the directory cannot be listed.
+FileMatch matchIgnoringCase(const std::filesystem::path& directory, std::string_view name);
+
+// The data drive as directories of this system. Names are resolved part by part ignoring
+// letter case; a replacement is written to a temporary file beside the old one, synced,
+// and renamed over it, keeping the old file's owner and permissions.
+class DirectoryFiles : public DriveFiles {
+  public:
+    // note: told of anything worth a line in the trace (a name with two spellings on disk).
+    explicit DirectoryFiles(const DataDrive& drive,
+                            std::function<void(const std::string&)> note = {})
+        : drive_(drive), note_(std::move(note)) {}
+
+    std::string readFile(std::string_view name) override;
+    void replaceFile(std::string_view name, std::string_view content) override;
+
+  private:
+    struct Resolved;
+    Resolved resolve(std::string_view name) const;
+
+    const DataDrive& drive_;
+    std::function<void(const std::string&)> note_;
+};
+
+}  // namespace orbctl
