@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, where they are missing.
 set -e
-packages="cmake g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-format"
+packages="cmake g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-format python3-sgp4"
 missing=""
 for package in $packages; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing="$missing $package"
