@@ -16,12 +16,13 @@
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
 #include "shell/end_sequence.h"
+#include "shell/passes_command.h"
 
 #ifndef ORBCTL_EDITION_DRIVE
 #error "ORBCTL_EDITION_DRIVE must name the edition's data drive ('A' or 'C')"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
     using namespace orbctl;
     const Edition edition = editionFor(ORBCTL_EDITION_DRIVE);
     const char* program = edition.dataDrive == 'A' ? "orbctla" : "orbctlc";
@@ -35,6 +36,8 @@ int main() {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
     }
+    if (isPassesCommand(argc, argv))
+        return runPassesCommand(argc, argv, settings, edition, program);
 
     std::unique_ptr<NcursesTerminal> terminal;
     try {

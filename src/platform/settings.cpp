@@ -2,12 +2,16 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace orbctl {
 namespace {
 
 // The longest pause after a byte that still makes sense at 4800 baud.
 constexpr int kMaxByteGapMs = 1000;
+// The range of elevations a pass may be said to begin and end at.
+constexpr double kLowestMinElevationDeg = -5.0;
+constexpr double kHighestMinElevationDeg = 80.0;
 
 std::filesystem::path directorySetting(const char* name, const char* value) {
     if (value == nullptr || *value == '\0') return std::filesystem::current_path();
@@ -48,7 +52,45 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
         if (*trace == '\0') throw SettingsError("ORBCTL_TRACE is empty: give a file path");
         settings.trace = std::filesystem::path(trace);
     }
+    readOrbitSettings(lookup, settings);
     return settings;
+}
+
+void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings) {
+    if (const char* qth = lookup("ORBCTL_QTH"); qth != nullptr) {
+        const orbit::StationParse parse = orbit::parseStation(qth);
+        if (!parse.station) {
+            throw SettingsError(std::string("ORBCTL_QTH=") + qth + ": " + parse.problem +
+                                "; give a Maidenhead locator or LAT,LON[,HEIGHT_M]");
+        }
+        settings.qth = qth;
+        settings.station = parse.station;
+    }
+    if (const char* tle = lookup("ORBCTL_TLE"); tle != nullptr) {
+        std::string_view rest(tle);
+        while (true) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view part = rest.substr(0, colon);
+            if (!part.empty()) settings.tleFiles.emplace_back(part);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+        if (settings.tleFiles.empty()) {
+            throw SettingsError("ORBCTL_TLE is empty: give TLE files separated by ':'");
+        }
+    }
+    if (const char* elevation = lookup("ORBCTL_MIN_ELEVATION");
+        elevation != nullptr && *elevation != '\0') {
+        double value = 0.0;
+        const char* end = elevation + std::strlen(elevation);
+        auto [stop, error] = std::from_chars(elevation, end, value, std::chars_format::fixed);
+        if (error != std::errc() || stop != end || !(value >= kLowestMinElevationDeg) ||
+            value > kHighestMinElevationDeg) {
+            throw SettingsError(std::string("ORBCTL_MIN_ELEVATION=") + elevation +
+                                ": expected degrees from -5 to 80");
+        }
+        settings.minElevationDeg = value;
+    }
 }
 
 }  // namespace orbctl

@@ -36,13 +36,17 @@ void openDataFile(Runtime& rt) {
 
 void loadSchedule(Runtime& rt, ScheduleTable& table) {
     openDataFile(rt);
+    readScheduleRecords(rt.files, table);
+}
+
+void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        rt.files.readRecord(
+        files.readRecord(
             kDataFileChannel,
             {&table.satellite[k], &table.duplex[k], &table.satTxMode[k], &table.satTxFreq[k],
              &table.satRxMode[k], &table.satRxFreq[k], &table.startTime[k]});
     }
-    rt.files.closeFile(kDataFileChannel);
+    files.closeFile(kDataFileChannel);
 }
 
 void saveSchedule(Runtime& rt, const ScheduleTable& table) {
