@@ -4,30 +4,42 @@
 #include <cmath>
 #include <numbers>
 
+#include "orbit/orbit_time.h"
+
 namespace orbctl::orbit {
 namespace {
 
 constexpr double kRadPerDeg = std::numbers::pi / 180.0;
 constexpr double kEarthRotationRadPerS = 7.292115146706979e-5;
 constexpr double kEarthMuKm3PerS2 = 398600.8;
-// Crossings are refined to this (well inside the one second promised).
+// Crossings are refined to this (well inside the second promised).
 constexpr double kCrossingToleranceS = 0.01;
-// The highest point is refined to this.
-constexpr double kExtremumToleranceS = 0.2;
+// The highest point is refined to this (near the zenith the elevation changes by about
+// a degree a second).
+constexpr double kExtremumToleranceS = 0.05;
+constexpr int kMostExtremumSteps = 40;
 // How far past the window's end LOS is searched for.
 constexpr double kLosSearchS = 86400.0;
-// Longest and shortest steps between samples.
+// Longest step between samples, and the range of the fine step near and inside passes
+// (a fraction of the orbital period).
 constexpr double kLongestStepS = 3600.0;
 constexpr double kShortestFineStepS = 5.0;
 constexpr double kLongestFineStepS = 60.0;
+constexpr double kFineStepsPerPeriod = 150.0;
+// Below this perigee height the step is at most a fraction of the period.
+constexpr double kDecayingPerigeeHeightKm = 300.0;
+constexpr double kDecayingStepsPerPeriod = 20.0;
 // Margins on the geometric bounds: the ellipsoid's normal differs from the geocentric
-// direction by under 0.2 degrees; the elements drift over the days searched.
-constexpr double kAngleMarginRad = 1.0 * kRadPerDeg;
-constexpr double kRadiusMargin = 1.05;
-constexpr double kRateMargin = 1.1;
+// direction by under 0.2 degrees; the elements move the orbit over the days searched.
+constexpr double kAngleMarginRad = 0.3 * kRadPerDeg;
+constexpr double kRadiusMarginFraction = 0.01;
+constexpr double kRadiusMarginKm = 50.0;
+constexpr double kRateMargin = 1.05;
 constexpr double kRateFloorRadPerS = 2e-6;
-constexpr double kWgs84EquatorialRadiusKm = 6378.137;
-constexpr double kWgs84PolarRadiusKm = 6356.752;
+// The station's distance from the earth's centre lies between these (WGS-84 polar radius,
+// equatorial radius plus the highest station allowed).
+constexpr double kNearestStationRadiusKm = 6356.752 - 0.5;
+constexpr double kFarthestStationRadiusKm = 6378.137 + 9.0;
 
 // The largest central angle at which a satellite at radius r is at elevation e or more,
 // seen from a point at radius rho on a sphere.
@@ -41,35 +53,36 @@ double visibleCentralAngleRad(double rhoKm, double rKm, double elevationRad) {
 struct SatelliteView::Sample {
     double unixTimeS = 0.0;
     ModelError error = ModelError::None;
-    LookAngles look;
-    double centralAngleRad = 0.0;
+    double elevationDeg = 0.0;
+    double centralAngleRad = 0.0;  // between the station's and the satellite's directions
 };
 
 SatelliteView::SatelliteView(const TleSet& set, const Station& station, double minElevationDeg)
     : set_(set),
       station_(station),
+      frame_(station),
       minElevationDeg_(minElevationDeg),
       model_(set.meanElements()),
       epochUnixTimeS_(set.epochUnixTimeS()) {
-    const Vector3 stationKm = stationEcefKm(station);
-    stationUnitEcef_ = (1.0 / norm(stationKm)) * stationKm;
+    stationUnitEcef_ = (1.0 / norm(frame_.positionEcefKm)) * frame_.positionEcefKm;
     if (model_.setupError() != ModelError::None) return;
 
     const double minElevationRad = minElevationDeg * kRadPerDeg;
     const double perigeeKm = model_.perigeeRadiusKm();
     const double apogeeKm = model_.apogeeRadiusKm();
-    visibleAngleRad_ =
-        visibleCentralAngleRad(kWgs84PolarRadiusKm, apogeeKm * kRadiusMargin, minElevationRad) +
-        kAngleMarginRad;
-    surelyUpAngleRad_ = perigeeKm / kRadiusMargin > kWgs84EquatorialRadiusKm
-                            ? visibleCentralAngleRad(kWgs84EquatorialRadiusKm,
-                                                     perigeeKm / kRadiusMargin, minElevationRad) -
-                                  kAngleMarginRad
-                            : -1.0;
+    const double highestKm = apogeeKm * (1.0 + kRadiusMarginFraction) + kRadiusMarginKm;
+    const double lowestKm = perigeeKm * (1.0 - kRadiusMarginFraction) - kRadiusMarginKm;
+    visibleAngleRad_ = visibleCentralAngleRad(kNearestStationRadiusKm, highestKm, minElevationRad) +
+                       kAngleMarginRad;
+    surelyUpAngleRad_ =
+        lowestKm > kFarthestStationRadiusKm
+            ? visibleCentralAngleRad(kFarthestStationRadiusKm, lowestKm, minElevationRad) -
+                  kAngleMarginRad
+            : -1.0;
 
-    // The direction's turning rate in the earth-fixed frame: |w_orbit - w_earth| with the
-    // orbit's rate between apogee and perigee and the angle between the two axes the
-    // inclination.
+    // The direction's turning rate in the earth-fixed frame: |w_orbit - w_earth|, with the
+    // orbit's rate between its apogee and perigee values and the inclination between the
+    // two axes.
     const double semiLatusKm = 2.0 * perigeeKm * apogeeKm / (perigeeKm + apogeeKm);
     const double angularMomentumKm2PerS = std::sqrt(kEarthMuKm3PerS2 * semiLatusKm);
     const double cosI = std::cos(set.inclinationDeg * kRadPerDeg);
@@ -80,11 +93,16 @@ SatelliteView::SatelliteView(const TleSet& set, const Station& station, double m
         return std::sqrt(std::max(sq, 0.0));
     };
     angularRateRadPerS_ =
-        std::max(relativeRate(perigeeKm / kRadiusMargin), relativeRate(apogeeKm * kRadiusMargin)) *
-            kRateMargin +
+        std::max(relativeRate(std::max(lowestKm, 1.0)), relativeRate(highestKm)) * kRateMargin +
         kRateFloorRadPerS;
-    fineStepS_ =
-        std::clamp(model_.periodMinutes() * 60.0 / 200.0, kShortestFineStepS, kLongestFineStepS);
+    fineStepS_ = std::clamp(model_.periodMinutes() * 60.0 / kFineStepsPerPeriod, kShortestFineStepS,
+                            kLongestFineStepS);
+    // A satellite about to decay fails the model only around perigee at first: look often
+    // enough not to step over those minutes.
+    longestStepS_ = kLongestStepS;
+    if (perigeeKm - kFarthestStationRadiusKm < kDecayingPerigeeHeightKm) {
+        longestStepS_ = model_.periodMinutes() * 60.0 / kDecayingStepsPerPeriod;
+    }
 }
 
 SatelliteView::Sample SatelliteView::sample(double unixTimeS) const {
@@ -93,16 +111,20 @@ SatelliteView::Sample SatelliteView::sample(double unixTimeS) const {
     const Propagation p = model_.propagate((unixTimeS - epochUnixTimeS_) / 60.0);
     s.error = p.error;
     if (p.error != ModelError::None) return s;
-    s.look = lookAngles(station_, p.teme, unixTimeS);
-    const Vector3 satelliteKm = temeToEcefKm(p.teme.positionKm, unixTimeS);
+    const double gmstRad = greenwichMeanSiderealRad(julianDateFromUnix(unixTimeS));
+    const Vector3 satelliteKm = temeToEcef(p.teme.positionKm, gmstRad);
+    s.elevationDeg = frame_.elevationDeg(satelliteKm);
     const double cosAngle = dot(satelliteKm, stationUnitEcef_) / norm(satelliteKm);
     s.centralAngleRad = std::acos(std::clamp(cosAngle, -1.0, 1.0));
     return s;
 }
 
 Look SatelliteView::lookAt(double unixTimeS) const {
-    const Sample s = sample(unixTimeS);
-    return {s.error, s.look};
+    Look look;
+    const Propagation p = model_.propagate((unixTimeS - epochUnixTimeS_) / 60.0);
+    look.error = p.error;
+    if (p.error == ModelError::None) look.angles = frame_.look(p.teme, unixTimeS);
+    return look;
 }
 
 bool SatelliteView::isUp(double unixTimeS) const {
@@ -112,13 +134,13 @@ bool SatelliteView::isUp(double unixTimeS) const {
 
 std::optional<DopplerFrequencies> SatelliteView::dopplerAt(double frequencyAtSatelliteHz,
                                                            double unixTimeS) const {
-    const Sample s = sample(unixTimeS);
-    if (s.error != ModelError::None) return std::nullopt;
-    return dopplerFrequencies(frequencyAtSatelliteHz, s.look.rangeRateKmPerS);
+    const Look look = lookAt(unixTimeS);
+    if (look.error != ModelError::None) return std::nullopt;
+    return dopplerFrequencies(frequencyAtSatelliteHz, look.angles.rangeRateKmPerS);
 }
 
 double SatelliteView::margin(const Sample& s) const {
-    return s.look.elevationDeg - minElevationDeg_;
+    return s.elevationDeg - minElevationDeg_;
 }
 
 // How far ahead the satellite surely stays on its side of the minimum elevation.
@@ -129,11 +151,11 @@ double SatelliteView::safeStepS(const Sample& s, bool up) const {
     } else if (up && s.centralAngleRad < surelyUpAngleRad_) {
         safeS = (surelyUpAngleRad_ - s.centralAngleRad) / angularRateRadPerS_;
     }
-    return std::clamp(safeS, fineStepS_, kLongestStepS);
+    return std::clamp(safeS, fineStepS_, std::max(fineStepS_, longestStepS_));
 }
 
-// The time where the elevation crosses the minimum between two samples on either side
-// (regula falsi, Illinois variant).
+// The time where the elevation crosses the minimum between two samples on either side of
+// it (regula falsi, Illinois variant).
 double SatelliteView::crossing(Sample a, Sample b) const {
     double fa = margin(a);
     double fb = margin(b);
@@ -146,7 +168,7 @@ double SatelliteView::crossing(Sample a, Sample b) const {
         const Sample c = sample(t);
         if (c.error != ModelError::None) return t;
         const double fc = margin(c);
-        if (fc == 0.0) return t;
+        if (std::fabs(fc) < 1e-7) return t;
         if ((fc < 0.0) == (fa < 0.0)) {
             a = c;
             fa = fc;
@@ -158,46 +180,45 @@ double SatelliteView::crossing(Sample a, Sample b) const {
             if (side == 1) fa /= 2.0;
             side = 1;
         }
-        if (std::fabs(fc) < 1e-6) return t;
     }
     return 0.5 * (a.unixTimeS + b.unixTimeS);
 }
 
-// The highest (or lowest) elevation between two times, by golden-section search.
-SatelliteView::Sample SatelliteView::extremum(double from, double to, bool highest) const {
-    const double invPhi = (std::sqrt(5.0) - 1.0) / 2.0;
-    auto better = [&](const Sample& x, const Sample& y) {
-        return highest ? margin(x) > margin(y) : margin(x) < margin(y);
-    };
-    Sample c = sample(to - invPhi * (to - from));
-    Sample d = sample(from + invPhi * (to - from));
-    while (to - from > kExtremumToleranceS) {
-        if (c.error != ModelError::None || d.error != ModelError::None) break;
-        if (better(c, d)) {
-            to = d.unixTimeS;
-            d = c;
-            c = sample(to - invPhi * (to - from));
+// The highest (or lowest) elevation between the outer two of three samples in time order
+// whose middle one is the highest (lowest): parabolas through the best three, every other
+// step a golden-section step into the longer side, so the bracket always shrinks (a pass
+// near the zenith has a sharp top that parabolas alone approach slowly).
+SatelliteView::Sample SatelliteView::extremum(Sample a, Sample b, Sample c, bool highest) const {
+    constexpr double kGoldenFraction = 0.3819660112501051;
+    auto value = [&](const Sample& s) { return highest ? margin(s) : -margin(s); };
+    for (int step = 0; step < kMostExtremumSteps; ++step) {
+        if (c.unixTimeS - a.unixTimeS < kExtremumToleranceS) break;
+        const double ab = b.unixTimeS - a.unixTimeS, cb = b.unixTimeS - c.unixTimeS;
+        double t = a.unixTimeS - 1.0;
+        if (step % 2 == 0) {
+            const double fab = value(b) - value(a), fcb = value(b) - value(c);
+            const double denominator = ab * fcb - cb * fab;
+            if (denominator != 0.0) {
+                t = b.unixTimeS - 0.5 * (ab * ab * fcb - cb * cb * fab) / denominator;
+            }
+        }
+        if (!(t > a.unixTimeS && t < c.unixTimeS)) {
+            t = ab > -cb ? b.unixTimeS - kGoldenFraction * ab : b.unixTimeS - kGoldenFraction * cb;
+        }
+        // Never sample the middle point again.
+        if (std::fabs(t - b.unixTimeS) < kExtremumToleranceS / 4.0) {
+            t = b.unixTimeS + (ab > -cb ? -1.0 : 1.0) * kExtremumToleranceS / 4.0;
+        }
+        const Sample s = sample(t);
+        if (s.error != ModelError::None) break;
+        if (value(s) > value(b)) {
+            (t < b.unixTimeS ? c : a) = b;
+            b = s;
         } else {
-            from = c.unixTimeS;
-            c = d;
-            d = sample(from + invPhi * (to - from));
+            (t < b.unixTimeS ? a : c) = s;
         }
     }
-    return better(c, d) ? c : d;
-}
-
-void SatelliteView::finishPass(Pass& pass, double bestLeftS, double bestRightS) const {
-    const double from = std::max(pass.aosUnixTimeS, bestLeftS);
-    const double to = std::min(pass.losUnixTimeS, bestRightS);
-    if (to > from) {
-        const Sample top = extremum(from, to, true);
-        if (top.error == ModelError::None && top.look.elevationDeg > pass.maxElevationDeg) {
-            pass.maxElevationDeg = top.look.elevationDeg;
-            pass.maxElevationUnixTimeS = top.unixTimeS;
-        }
-    }
-    pass.aosAzimuthDeg = lookAt(pass.aosUnixTimeS).angles.azimuthDeg;
-    pass.losAzimuthDeg = lookAt(pass.losUnixTimeS).angles.azimuthDeg;
+    return b;
 }
 
 PassSearch SatelliteView::passesBetween(double startUnixTimeS, double endUnixTimeS) const {
@@ -211,91 +232,111 @@ PassSearch SatelliteView::passesBetween(double startUnixTimeS, double endUnixTim
     Sample previous = sample(startUnixTimeS);
     if (previous.error != ModelError::None) return fail(previous);
 
-    bool up = margin(previous) >= 0.0;
+    // The pass being followed: its highest sample so far and the samples either side of it
+    // (the AOS and LOS points count as samples at the minimum elevation).
     Pass pass;
-    // The best sample of the pass so far and the times of the samples around it.
-    double bestLeftS = startUnixTimeS, bestRightS = startUnixTimeS;
-    bool bestIsLatest = false;
+    Sample left, best, right;
+    bool haveBest = false, haveRight = false;
+    auto atMinimum = [&](double unixTimeS) {
+        Sample s;
+        s.unixTimeS = unixTimeS;
+        s.elevationDeg = minElevationDeg_;
+        return s;
+    };
     auto beginPass = [&](double aosS, bool inProgress) {
         pass = Pass{};
         pass.aosUnixTimeS = aosS;
         pass.inProgressAtStart = inProgress;
-        pass.maxElevationDeg = -90.0;
-        bestIsLatest = false;
+        left = atMinimum(aosS);
+        haveBest = haveRight = false;
     };
-    auto consider = [&](const Sample& s, double leftS) {
-        if (s.look.elevationDeg > pass.maxElevationDeg) {
-            pass.maxElevationDeg = s.look.elevationDeg;
-            pass.maxElevationUnixTimeS = s.unixTimeS;
-            bestLeftS = leftS;
-            bestRightS = s.unixTimeS;
-            bestIsLatest = true;
-        } else if (bestIsLatest) {
-            bestRightS = s.unixTimeS;
-            bestIsLatest = false;
+    auto consider = [&](const Sample& s) {
+        if (!haveBest || s.elevationDeg > best.elevationDeg) {
+            if (haveBest) left = best;
+            best = s;
+            haveBest = true;
+            haveRight = false;
+        } else if (!haveRight) {
+            right = s;
+            haveRight = true;
         }
     };
-    auto endPass = [&](double losS) {
-        pass.losUnixTimeS = losS;
-        if (bestIsLatest) bestRightS = losS;
-        finishPass(pass, bestLeftS, bestRightS);
+    auto endPass = [&](const Sample& losSample) {
+        pass.losUnixTimeS = losSample.unixTimeS;
+        if (!haveRight) right = losSample;
+        Sample top = best;
+        if (left.unixTimeS < best.unixTimeS && best.unixTimeS < right.unixTimeS) {
+            top = extremum(left, best, right, true);
+        } else if (best.unixTimeS < right.unixTimeS) {
+            // The highest sample is the first: the top lies between it and the next.
+            const Sample middle = sample(0.5 * (best.unixTimeS + right.unixTimeS));
+            if (middle.error == ModelError::None && middle.elevationDeg > best.elevationDeg) {
+                top = extremum(best, middle, right, true);
+            }
+        }
+        pass.maxElevationDeg = top.elevationDeg;
+        pass.maxElevationUnixTimeS = top.unixTimeS;
+        pass.aosAzimuthDeg = lookAt(pass.aosUnixTimeS).angles.azimuthDeg;
+        pass.losAzimuthDeg = lookAt(pass.losUnixTimeS).angles.azimuthDeg;
         result.passes.push_back(pass);
     };
+
+    bool up = margin(previous) >= 0.0;
     if (up) {
         beginPass(startUnixTimeS, true);
-        consider(previous, startUnixTimeS);
+        consider(previous);
     }
-
     std::optional<Sample> beforePrevious;
-    double t = startUnixTimeS;
     for (;;) {
         const double limit = up ? endUnixTimeS + kLosSearchS : endUnixTimeS;
-        if (t >= limit) break;
-        const double next = std::min(t + safeStepS(previous, up), limit);
+        if (previous.unixTimeS >= limit) break;
+        const double next = std::min(previous.unixTimeS + safeStepS(previous, up), limit);
         const Sample s = sample(next);
         if (s.error != ModelError::None) return fail(s);
         const bool nowUp = margin(s) >= 0.0;
-        bool split = false;
         if (nowUp != up) {
-            const double at = up ? crossing(s, previous) : crossing(previous, s);
-            if (!up) {
+            const double at = crossing(previous, s);
+            if (up) {
+                endPass(atMinimum(at));
+            } else {
                 if (at >= endUnixTimeS) break;
                 beginPass(at, false);
-                consider(s, at);
-            } else {
-                endPass(at);
+                consider(s);
             }
             up = nowUp;
-        } else if (beforePrevious && s.unixTimeS - beforePrevious->unixTimeS <= 2.5 * fineStepS_) {
-            // Three close samples with the middle one highest (or lowest) may hide a brief
-            // crossing pair between them: look at the extremum.
-            const double a = margin(*beforePrevious), b = margin(previous), c = margin(s);
-            const bool peak = !up && b > a && b > c;
-            const bool dip = up && b < a && b < c;
-            if (peak || dip) {
-                const Sample x = extremum(beforePrevious->unixTimeS, s.unixTimeS, peak);
-                if (x.error == ModelError::None && (margin(x) >= 0.0) != up) {
-                    if (peak) {
-                        const double aos = crossing(*beforePrevious, x);
-                        if (aos < endUnixTimeS) {
-                            beginPass(aos, false);
-                            consider(x, aos);
-                            endPass(crossing(s, x));
+        } else {
+            if (beforePrevious && s.unixTimeS - beforePrevious->unixTimeS <= 2.5 * fineStepS_) {
+                // Three close samples with the middle one highest (lowest) may hide a brief
+                // rise (dip) across the minimum between them: look at the extremum.
+                const double a = margin(*beforePrevious), b = margin(previous), c = margin(s);
+                const bool peak = !up && b > a && b > c;
+                const bool dip = up && b < a && b < c;
+                if (peak || dip) {
+                    const Sample x = extremum(*beforePrevious, previous, s, peak);
+                    if (x.error == ModelError::None && (margin(x) >= 0.0) != up) {
+                        if (peak) {
+                            const double aos = crossing(
+                                previous.unixTimeS < x.unixTimeS ? previous : *beforePrevious, x);
+                            if (aos < endUnixTimeS) {
+                                beginPass(aos, false);
+                                consider(x);
+                                endPass(atMinimum(
+                                    crossing(x, previous.unixTimeS > x.unixTimeS ? previous : s)));
+                            }
+                        } else {
+                            endPass(atMinimum(crossing(
+                                previous.unixTimeS < x.unixTimeS ? previous : *beforePrevious, x)));
+                            beginPass(crossing(x, previous.unixTimeS > x.unixTimeS ? previous : s),
+                                      false);
+                            if (previous.unixTimeS > pass.aosUnixTimeS) consider(previous);
                         }
-                    } else {
-                        endPass(crossing(x, *beforePrevious));
-                        beginPass(crossing(x, s), false);
-                        split = true;
                     }
                 }
             }
-            if (up) consider(s, split ? pass.aosUnixTimeS : previous.unixTimeS);
-        } else if (up) {
-            consider(s, previous.unixTimeS);
+            if (up) consider(s);
         }
         beforePrevious = previous;
         previous = s;
-        t = next;
     }
     if (up) {
         if (pass.inProgressAtStart && result.passes.empty()) {
@@ -303,7 +344,7 @@ PassSearch SatelliteView::passesBetween(double startUnixTimeS, double endUnixTim
             return result;
         }
         pass.losBeyondSearch = true;
-        endPass(t);
+        endPass(previous);
     }
     return result;
 }

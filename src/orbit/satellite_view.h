@@ -75,12 +75,12 @@ class SatelliteView {
     Sample sample(double unixTimeS) const;
     double margin(const Sample& s) const;
     double safeStepS(const Sample& s, bool up) const;
-    double crossing(Sample below, Sample above) const;
-    Sample extremum(double fromUnixTimeS, double toUnixTimeS, bool highest) const;
-    void finishPass(Pass& pass, double bestLeftS, double bestRightS) const;
+    double crossing(Sample a, Sample b) const;
+    Sample extremum(Sample a, Sample b, Sample c, bool highest) const;
 
     TleSet set_;
     Station station_;
+    StationFrame frame_;
     double minElevationDeg_;
     Sgp4Model model_;
     double epochUnixTimeS_;
@@ -92,6 +92,7 @@ class SatelliteView {
     double surelyUpAngleRad_ = 0.0;
     double angularRateRadPerS_ = 0.0;
     double fineStepS_ = 0.0;
+    double longestStepS_ = 0.0;
 };
 
 }  // namespace orbctl::orbit

@@ -1,5 +1,6 @@
 #include "orbit/station.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -138,29 +139,36 @@ Vector3 stationEcefKm(const Station& station) {
             (primeVerticalKm * (1.0 - wgs84::kEccentricitySq) + heightKm) * sinLat};
 }
 
-Vector3 temeToEcefKm(const Vector3& positionTemeKm, double unixTimeS) {
-    return rotateToEarthFixed(positionTemeKm,
-                              greenwichMeanSiderealRad(julianDateFromUnix(unixTimeS)));
+Vector3 temeToEcef(const Vector3& teme, double gmstRad) {
+    return rotateToEarthFixed(teme, gmstRad);
 }
 
-LookAngles lookAngles(const Station& station, const TemeState& teme, double unixTimeS) {
+StationFrame::StationFrame(const Station& station) : positionEcefKm(stationEcefKm(station)) {
+    const double lat = station.latitudeDeg * kRadPerDeg;
+    const double lon = station.longitudeDeg * kRadPerDeg;
+    const double sinLat = std::sin(lat), cosLat = std::cos(lat);
+    const double sinLon = std::sin(lon), cosLon = std::cos(lon);
+    eastUnit = {-sinLon, cosLon, 0.0};
+    northUnit = {-sinLat * cosLon, -sinLat * sinLon, cosLat};
+    upUnit = {cosLat * cosLon, cosLat * sinLon, sinLat};
+}
+
+double StationFrame::elevationDeg(const Vector3& satelliteEcefKm) const {
+    const Vector3 rangeKm = satelliteEcefKm - positionEcefKm;
+    return std::asin(std::clamp(dot(rangeKm, upUnit) / norm(rangeKm), -1.0, 1.0)) / kRadPerDeg;
+}
+
+LookAngles StationFrame::look(const TemeState& teme, double unixTimeS) const {
     const double gmstRad = greenwichMeanSiderealRad(julianDateFromUnix(unixTimeS));
     const Vector3 satelliteEcefKm = rotateToEarthFixed(teme.positionKm, gmstRad);
     // Velocity relative to the rotating earth: v_fixed = R v_teme - omega x r_fixed.
     const Vector3 earthRotationRadPerS{0.0, 0.0, wgs84::kEarthRotationRadPerS};
     const Vector3 velocityEcefKmPerS = rotateToEarthFixed(teme.velocityKmPerS, gmstRad) -
                                        cross(earthRotationRadPerS, satelliteEcefKm);
-    const Vector3 rangeEcefKm = satelliteEcefKm - stationEcefKm(station);
-
-    const double lat = station.latitudeDeg * kRadPerDeg;
-    const double lon = station.longitudeDeg * kRadPerDeg;
-    const double sinLat = std::sin(lat), cosLat = std::cos(lat);
-    const double sinLon = std::sin(lon), cosLon = std::cos(lon);
-    const double eastKm = -sinLon * rangeEcefKm.x + cosLon * rangeEcefKm.y;
-    const double northKm =
-        -sinLat * cosLon * rangeEcefKm.x - sinLat * sinLon * rangeEcefKm.y + cosLat * rangeEcefKm.z;
-    const double upKm =
-        cosLat * cosLon * rangeEcefKm.x + cosLat * sinLon * rangeEcefKm.y + sinLat * rangeEcefKm.z;
+    const Vector3 rangeEcefKm = satelliteEcefKm - positionEcefKm;
+    const double eastKm = dot(rangeEcefKm, eastUnit);
+    const double northKm = dot(rangeEcefKm, northUnit);
+    const double upKm = dot(rangeEcefKm, upUnit);
 
     LookAngles look;
     look.rangeKm = norm(rangeEcefKm);
@@ -170,6 +178,10 @@ LookAngles lookAngles(const Station& station, const TemeState& teme, double unix
     look.elevationDeg = std::atan2(upKm, std::hypot(eastKm, northKm)) / kRadPerDeg;
     look.rangeRateKmPerS = dot(rangeEcefKm, velocityEcefKmPerS) / look.rangeKm;
     return look;
+}
+
+LookAngles lookAngles(const Station& station, const TemeState& teme, double unixTimeS) {
+    return StationFrame(station).look(teme, unixTimeS);
 }
 
 }  // namespace orbctl::orbit

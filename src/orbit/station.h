@@ -46,7 +46,20 @@ struct LookAngles {
 // time; polar motion neglected) and looks at it from the station.
 LookAngles lookAngles(const Station& station, const TemeState& teme, double unixTimeS);
 
-// The satellite's earth-fixed position (km) for a TEME position at a Unix time.
-Vector3 temeToEcefKm(const Vector3& positionTemeKm, double unixTimeS);
+// A TEME vector turned into the earth-fixed frame at a Greenwich mean sidereal angle.
+Vector3 temeToEcef(const Vector3& teme, double gmstRad);
+
+// The station's earth-fixed position and local axes, worked out once for many look-ups.
+struct StationFrame {
+    explicit StationFrame(const Station& station);
+
+    // Look angles of a TEME state at a Unix time.
+    LookAngles look(const TemeState& teme, double unixTimeS) const;
+    // The elevation in degrees of an earth-fixed position (km).
+    double elevationDeg(const Vector3& satelliteEcefKm) const;
+
+    Vector3 positionEcefKm;
+    Vector3 eastUnit, northUnit, upUnit;  // the geodetic east, north and zenith directions
+};
 
 }  // namespace orbctl::orbit

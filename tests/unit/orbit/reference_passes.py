@@ -120,7 +120,7 @@ def passes(case_id, view, start, end, min_el, step):
                 out.append((aos, x, in_progress))
             up = now_up
         t = nxt
-        if not up and t >= end:
+        if (not up and t >= end) or t >= end + 86400.0:
             break
     for aos, los, in_progress in out:
         max_t, max_el = highest(view, aos, los)
