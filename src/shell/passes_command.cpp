@@ -248,8 +248,10 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
         const LocalStamp los = localStamp(row.pass.losUnixTimeS);
         out << padRight(row.name, nameWidth) << "  " << aos.date << "  " << aos.time << "  "
             << los.time << "  "
-            << padLeft(durationText(row.pass.losUnixTimeS - row.pass.aosUnixTimeS), 8) << "  "
-            << padLeft(fixed(row.pass.maxElevationDeg, 1), 6) << "  "
+            << padLeft(durationText(std::round(row.pass.losUnixTimeS) -
+                                    std::round(row.pass.aosUnixTimeS)),
+                       8)
+            << "  " << padLeft(fixed(row.pass.maxElevationDeg, 1), 6) << "  "
             << padLeft(fixed(row.pass.aosAzimuthDeg, 1), 6) << "  "
             << padLeft(fixed(row.pass.losAzimuthDeg, 1), 6) << "\n";
     }
