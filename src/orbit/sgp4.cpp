@@ -82,6 +82,8 @@ std::string_view modelErrorText(ModelError error) {
             return "semi-latus rectum negative";
         case ModelError::Decayed:
             return "decayed";
+        case ModelError::NoFiniteState:
+            return "no finite state";
     }
     return "unknown error";
 }
@@ -736,6 +738,12 @@ Propagation Sgp4Model::propagate(double t) const {
     result.teme.positionKm = (radiusEr * wgs72::kEarthRadiusKm) * uVec;
     result.teme.velocityKmPerS = kVelocityKmPerS * (radialRate * uVec + transverseRate * vVec);
     if (radiusEr < 1.0) result.error = ModelError::Decayed;
+    const Vector3& r = result.teme.positionKm;
+    const Vector3& v = result.teme.velocityKmPerS;
+    if (!std::isfinite(r.x + r.y + r.z + v.x + v.y + v.z)) {
+        result = Propagation{};
+        result.error = ModelError::NoFiniteState;
+    }
     return result;
 }
 

@@ -27,6 +27,9 @@ enum class ModelError {
     PerturbedEccentricity = 3,  // eccentricity after lunar-solar periodics out of range
     SemiLatusRectum = 4,        // semi-latus rectum negative
     Decayed = 6,                // the satellite is below the earth's surface
+    // Not one of the model's codes: the equations gave no finite state (elements far
+    // outside what the model was made for). A NaN never leaves the model.
+    NoFiniteState = 7,
 };
 
 // A short text for an error code, e.g. "decayed".

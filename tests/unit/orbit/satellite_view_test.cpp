@@ -100,6 +100,23 @@ TEST_F(SatelliteViewTest, ADecayedSatelliteEndsTheSearchWithTheModelsError) {
     EXPECT_FALSE(view.isUp(search.errorUnixTimeS));
 }
 
+TEST(ModelErrorTest, ElementsOutsideTheModelGiveAnErrorNeverANan) {
+    // Eccentricity 0.99 with a drag term that eats the orbit within minutes, and a mean
+    // motion so low the semi-major axis leaves every range the model was made for.
+    const TleParse parse =
+        parseTleLines("1 99991U 05037B   05333.02012661  .99999999  00000-0  99999+9 0  1530",
+                      "2 99991  96.4736 157.9986 9900000 244.0492 110.6523 16.46015938 10700");
+    ASSERT_TRUE(parse.set.has_value()) << parse.problem;
+    const Sgp4Model model(parse.set->meanElements());
+    for (double minutes : {0.0, 1.0, 10.0, 100.0, 1000.0, 1e5}) {
+        const Propagation p = model.propagate(minutes);
+        if (p.error == ModelError::None) {
+            EXPECT_TRUE(std::isfinite(norm(p.teme.positionKm))) << minutes;
+        }
+    }
+    EXPECT_NE(model.propagate(1e5).error, ModelError::None);
+}
+
 TEST_F(SatelliteViewTest, BriefGrazingPassesAreFound) {
     // Around a pass's highest point, a minimum elevation just under it leaves a pass of a few
     // seconds, between the samples the search steps by.
