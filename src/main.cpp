@@ -23,6 +23,7 @@
 #include "platform/termios_serial.h"
 #include "shell/command_line.h"
 #include "shell/end_sequence.h"
+#include "shell/passes_command.h"
 
 #ifndef ORBCTL_EDITION_DRIVE
 #error "ORBCTL_EDITION_DRIVE must name the edition's data drive ('A' or 'C')"
@@ -54,9 +55,7 @@ std::optional<int> answerOption(const orbctl::CommandLine& command,
             std::fputs(orbctl::versionText(info).c_str(), stdout);
             return 0;
         case Action::Passes:
-            std::fprintf(stderr, "%s: --passes: pass prediction is not part of this build\n",
-                         info.name.c_str());
-            return 2;
+            return std::nullopt;  // needs the settings: run after they are read
         case Action::Invalid:
             break;
     }
@@ -73,8 +72,9 @@ int main(int argc, char** argv) {
     const char* program = edition.dataDrive == 'A' ? "orbctla" : "orbctlc";
 
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (auto status = answerOption(parseCommandLine(arguments),
-                                   ProgramInfo{program, ORBCTL_VERSION, edition.dataDrive})) {
+    const CommandLine command = parseCommandLine(arguments);
+    if (auto status =
+            answerOption(command, ProgramInfo{program, ORBCTL_VERSION, edition.dataDrive})) {
         std::fflush(stdout);
         return *status;
     }
@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
+        if (command.action == CommandLine::Action::Passes) {
+            // The pass list touches no serial port, trace file or screen.
+            return runPassesCommand(std::vector<std::string>(argv + 2, argv + argc), settings,
+                                    edition, program);
+        }
         serial = std::make_unique<TermiosSerialDevice>(settings);
         fileTrace = std::make_unique<PortTrace>(settings.trace);
     } catch (const SettingsError& error) {

@@ -7,12 +7,16 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace orbctl {
 namespace {
 
 // The longest pause after a byte that still makes sense at 4800 baud.
 constexpr int kMaxByteGapMs = 1000;
+// The range of elevations a pass may be said to begin and end at.
+constexpr double kLowestMinElevationDeg = -5.0;
+constexpr double kHighestMinElevationDeg = 80.0;
 
 // The device number of /dev/tty, which always stands for the caller's own terminal.
 const dev_t kDevTty = makedev(5, 0);
@@ -132,6 +136,7 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
         if (*rigctld == '\0') throw SettingsError("ORBCTL_RIGCTLD is empty: give [HOST:]PORT");
         settings.rigctld = parseListenAddress(rigctld);
     }
+    readOrbitSettings(lookup, settings);
     return settings;
 }
 
@@ -142,6 +147,43 @@ void requireDataDrive(const Settings& settings, char driveLetter) {
     throw SettingsError(name + " is not set and the current directory no longer exists: set " +
                         name + " to the directory that holds the data file, or start the " +
                         "program from an existing directory");
+}
+
+void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings) {
+    if (const char* qth = lookup("ORBCTL_QTH"); qth != nullptr) {
+        const orbit::StationParse parse = orbit::parseStation(qth);
+        if (!parse.station) {
+            throw SettingsError(std::string("ORBCTL_QTH=") + qth + ": " + parse.problem +
+                                "; give a Maidenhead locator or LAT,LON[,HEIGHT_M]");
+        }
+        settings.qth = qth;
+        settings.station = parse.station;
+    }
+    if (const char* tle = lookup("ORBCTL_TLE"); tle != nullptr) {
+        std::string_view rest(tle);
+        while (true) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view part = rest.substr(0, colon);
+            if (!part.empty()) settings.tleFiles.emplace_back(part);
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+        if (settings.tleFiles.empty()) {
+            throw SettingsError("ORBCTL_TLE is empty: give TLE files separated by ':'");
+        }
+    }
+    if (const char* elevation = lookup("ORBCTL_MIN_ELEVATION");
+        elevation != nullptr && *elevation != '\0') {
+        double value = 0.0;
+        const char* end = elevation + std::strlen(elevation);
+        auto [stop, error] = std::from_chars(elevation, end, value, std::chars_format::fixed);
+        if (error != std::errc() || stop != end || !(value >= kLowestMinElevationDeg) ||
+            value > kHighestMinElevationDeg) {
+            throw SettingsError(std::string("ORBCTL_MIN_ELEVATION=") + elevation +
+                                ": expected degrees from -5 to 80");
+        }
+        settings.minElevationDeg = value;
+    }
 }
 
 }  // namespace orbctl

@@ -6,6 +6,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "orbit/station.h"
 
 namespace orbctl {
 
@@ -28,6 +31,12 @@ struct Settings {
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
     std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
+
+    // The orbit settings.
+    std::string qth;                              // ORBCTL_QTH as given ("" when unset)
+    std::optional<orbit::Station> station;        // ORBCTL_QTH parsed
+    std::vector<std::filesystem::path> tleFiles;  // ORBCTL_TLE (empty: the data drive's sets)
+    double minElevationDeg = 0.0;                 // ORBCTL_MIN_ELEVATION
 };
 
 // An invalid setting; what() names the variable, the value and what is expected.
@@ -40,6 +49,9 @@ class SettingsError : public std::runtime_error {
 // Raises SettingsError for an invalid value, and for a COM device that is the program's
 // own terminal.
 Settings readSettings(const std::function<const char*(const char*)>& lookup);
+// The orbit settings (ORBCTL_QTH, ORBCTL_TLE, ORBCTL_MIN_ELEVATION), read into settings by
+// readSettings. Raises SettingsError for an invalid value.
+void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings);
 
 // Raises SettingsError naming the drive's variable when the data drive of the edition
 // ('A' or 'C') has no directory: it was left to the current directory, which is gone.

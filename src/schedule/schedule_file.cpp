@@ -42,8 +42,12 @@ void openDataFile(Runtime& rt) {
 
 void loadSchedule(Runtime& rt, ScheduleTable& table) {
     openDataFile(rt);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) readEntry(rt.files, table[k]);
-    rt.files.closeFile(kDataFileChannel);
+    readScheduleRecords(rt.files, table);
+}
+
+void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) readEntry(files, table[k]);
+    files.closeFile(kDataFileChannel);
 }
 
 void saveSchedule(Runtime& rt, const ScheduleTable& table) {

@@ -11,6 +11,9 @@ inline constexpr int kDataFileChannel = 2;
 // Fills entries 1 to 24 from the data file; creates the file with 24 default records first
 // when it does not exist. A damaged or short file ends the program with its error.
 void loadSchedule(Runtime& rt, ScheduleTable& table);
+// Fills entries 1 to 24 from the data file already open for reading on the data file's
+// channel, and closes it.
+void readScheduleRecords(RecordFiles& files, ScheduleTable& table);
 // Replaces the data file with entries 1 to 24 (crash-safe: the old file stays whole until
 // the new one is complete on disk).
 void saveSchedule(Runtime& rt, const ScheduleTable& table);

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/edition.h"
 
@@ -139,6 +141,50 @@ TEST(SettingsTest, NetworkListenerAddress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD", c.value}}).rigctld, c.address);
+    }
+}
+
+TEST(SettingsTest, OrbitSettings) {
+    const Settings unset = readFrom({});
+    EXPECT_FALSE(unset.station.has_value());
+    EXPECT_TRUE(unset.tleFiles.empty());
+    EXPECT_EQ(unset.minElevationDeg, 0.0);
+
+    const Settings set = readFrom({{"ORBCTL_QTH", "JO62qm"},
+                                   {"ORBCTL_TLE", "/a/amateur.txt::b.tle:"},
+                                   {"ORBCTL_MIN_ELEVATION", "7.5"}});
+    ASSERT_TRUE(set.station.has_value());
+    EXPECT_EQ(set.qth, "JO62qm");
+    EXPECT_NEAR(set.station->latitudeDeg, 52.52, 0.01);
+    EXPECT_EQ(set.tleFiles, (std::vector<std::filesystem::path>{"/a/amateur.txt", "b.tle"}));
+    EXPECT_EQ(set.minElevationDeg, 7.5);
+
+    const Settings coordinates = readFrom({{"ORBCTL_QTH", "-33.87,151.21,50"}});
+    ASSERT_TRUE(coordinates.station.has_value());
+    EXPECT_EQ(coordinates.station->heightM, 50.0);
+}
+
+TEST(SettingsTest, InvalidOrbitSettingsAreRefusedWithTheirName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ORBCTL_QTH", ""},
+        {"ORBCTL_QTH", "JO6"},
+        {"ORBCTL_QTH", "91,0"},
+        {"ORBCTL_QTH", "52,13,99999"},
+        {"ORBCTL_TLE", ""},
+        {"ORBCTL_TLE", ":"},
+        {"ORBCTL_MIN_ELEVATION", "x"},
+        {"ORBCTL_MIN_ELEVATION", "81"},
+        {"ORBCTL_MIN_ELEVATION", "-6"},
+        {"ORBCTL_MIN_ELEVATION", "5deg"},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(std::string(name) + "=" + value);
+        try {
+            readFrom({{name, value}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
     }
 }
 

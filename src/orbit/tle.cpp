@@ -1,0 +1,295 @@
+#include "orbit/tle.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "orbit/orbit_time.h"
+
+namespace orbctl::orbit {
+namespace {
+
+constexpr std::size_t kLineLength = 69;
+constexpr double kStaleAfterS = 14.0 * 86400.0;
+constexpr double kMinutesPerDay = 1440.0;
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Columns first..last of a line, 1-based and inclusive, as the format numbers them.
+std::string_view columns(std::string_view line, std::size_t first, std::size_t last) {
+    return line.substr(first - 1, last - first + 1);
+}
+
+// A decimal number with optional sign and blanks around it (" .00000023", "-.00000084",
+// "+.5", "98.4283"); nothing for anything else.
+std::optional<double> decimalField(std::string_view field) {
+    field = trim(field);
+    bool negative = false;
+    if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
+        negative = field.front() == '-';
+        field.remove_prefix(1);
+    }
+    if (field.empty() || field.front() == '-' || field.front() == '+') return std::nullopt;
+    double value = 0.0;
+    auto [end, error] =
+        std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<int> wholeField(std::string_view field) {
+    field = trim(field);
+    if (field.empty()) return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    return value;
+}
+
+// The implied-decimal exponent form: sign, five digits with the point before them, exponent
+// sign and digit (" 12345-3" is 0.12345e-3, "-11606-4" is -0.11606e-4, " 00000+0" is 0).
+std::optional<double> exponentField(std::string_view field) {
+    // The sign column may be blank, and some publishers leave an unused field blank.
+    field = trim(field);
+    if (field.empty()) return 0.0;
+    bool negative = false;
+    if (field.front() == '+' || field.front() == '-') {
+        negative = field.front() == '-';
+        field.remove_prefix(1);
+    }
+    if (field.size() < 3) return std::nullopt;
+    const char exponentSign = field[field.size() - 2];
+    const char exponentDigit = field.back();
+    std::string_view mantissa = field.substr(0, field.size() - 2);
+    if (!std::isdigit(static_cast<unsigned char>(exponentDigit))) return std::nullopt;
+    if (exponentSign != '+' && exponentSign != '-' && exponentSign != ' ') return std::nullopt;
+    if (mantissa.empty() || !std::all_of(mantissa.begin(), mantissa.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) {
+        return std::nullopt;
+    }
+    double value = 0.0;
+    for (char c : mantissa) value = value * 10.0 + (c - '0');
+    value /= std::pow(10.0, static_cast<double>(mantissa.size()));
+    const int exponent = (exponentSign == '-' ? -1 : 1) * (exponentDigit - '0');
+    value *= std::pow(10.0, exponent);
+    return negative ? -value : value;
+}
+
+// The eccentricity's seven digits with the decimal point before them.
+std::optional<double> impliedPointField(std::string_view field) {
+    field = trim(field);
+    if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        })) {
+        return std::nullopt;
+    }
+    return decimalField(std::string(".") + std::string(field));
+}
+
+std::string lineText(std::string_view fileName, int lineNumber, std::string_view text) {
+    return std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + std::string(text);
+}
+
+bool isElementLine(std::string_view line, char number) {
+    return line.size() >= 2 && line[0] == number && line[1] == ' ';
+}
+
+}  // namespace
+
+double TleSet::epochUnixTimeS() const {
+    return unixTimeFromYearDay(epochYear, epochDayOfYear);
+}
+
+MeanElements TleSet::meanElements() const {
+    constexpr double kRadPerDeg = std::numbers::pi / 180.0;
+    MeanElements elements;
+    elements.epochDaysSince1950 = daysSince1950FromUnix(epochUnixTimeS());
+    elements.bstarPerEarthRadii = bstarPerEarthRadii;
+    elements.eccentricity = eccentricity;
+    elements.inclinationRad = inclinationDeg * kRadPerDeg;
+    elements.raanRad = raanDeg * kRadPerDeg;
+    elements.argPerigeeRad = argPerigeeDeg * kRadPerDeg;
+    elements.meanAnomalyRad = meanAnomalyDeg * kRadPerDeg;
+    elements.meanMotionRadPerMin = meanMotionRevPerDay * 2.0 * std::numbers::pi / kMinutesPerDay;
+    return elements;
+}
+
+int tleChecksum(std::string_view line) {
+    int sum = 0;
+    for (char c : line.substr(0, std::min<std::size_t>(line.size(), kLineLength - 1))) {
+        if (std::isdigit(static_cast<unsigned char>(c))) sum += c - '0';
+        if (c == '-') sum += 1;
+    }
+    return sum % 10;
+}
+
+TleParse parseTleLines(std::string_view line1, std::string_view line2) {
+    TleParse parse;
+    if (!isElementLine(line1, '1')) return {std::nullopt, "line 1 does not start with \"1 \""};
+    if (!isElementLine(line2, '2')) return {std::nullopt, "line 2 does not start with \"2 \""};
+    if (line1.size() < kLineLength) return {std::nullopt, "line 1 is short"};
+    if (line2.size() < kLineLength) return {std::nullopt, "line 2 is short"};
+
+    TleSet set;
+    const auto catalog1 = wholeField(columns(line1, 3, 7));
+    const auto catalog2 = wholeField(columns(line2, 3, 7));
+    if (!catalog1 || !catalog2) return {std::nullopt, "catalogue number is not a number"};
+    if (*catalog1 != *catalog2) return {std::nullopt, "catalogue numbers of lines 1 and 2 differ"};
+    set.catalogNumber = *catalog1;
+    set.classification = line1[7];
+    set.internationalDesignator = std::string(trim(columns(line1, 10, 17)));
+
+    const auto year = wholeField(columns(line1, 19, 20));
+    const auto day = decimalField(columns(line1, 21, 32));
+    const auto nDot = decimalField(columns(line1, 34, 43));
+    const auto nDdot = exponentField(columns(line1, 45, 52));
+    const auto bstar = exponentField(columns(line1, 54, 61));
+    const auto inclination = decimalField(columns(line2, 9, 16));
+    const auto raan = decimalField(columns(line2, 18, 25));
+    const auto eccentricity = impliedPointField(columns(line2, 27, 33));
+    const auto perigee = decimalField(columns(line2, 35, 42));
+    const auto anomaly = decimalField(columns(line2, 44, 51));
+    const auto motion = decimalField(columns(line2, 53, 63));
+    if (!year || *year < 0 || !day) return {std::nullopt, "epoch is not a number"};
+    if (!nDot || !nDdot || !bstar) return {std::nullopt, "drag terms are not numbers"};
+    if (!inclination || !raan || !eccentricity || !perigee || !anomaly || !motion) {
+        return {std::nullopt, "an element of line 2 is not a number"};
+    }
+    if (*motion <= 0.0) return {std::nullopt, "mean motion is not positive"};
+    set.epochYear = *year < 57 ? 2000 + *year : 1900 + *year;
+    set.epochDayOfYear = *day;
+    set.meanMotionDotRevPerDay2 = *nDot;
+    set.meanMotionDdotRevPerDay3 = *nDdot;
+    set.bstarPerEarthRadii = *bstar;
+    set.ephemerisType = wholeField(columns(line1, 63, 63)).value_or(0);
+    set.elementSetNumber = wholeField(columns(line1, 65, 68)).value_or(0);
+    set.inclinationDeg = *inclination;
+    set.raanDeg = *raan;
+    set.eccentricity = *eccentricity;
+    set.argPerigeeDeg = *perigee;
+    set.meanAnomalyDeg = *anomaly;
+    set.meanMotionRevPerDay = *motion;
+    set.revolutionNumber = wholeField(columns(line2, 64, 68)).value_or(0);
+    set.name = std::to_string(set.catalogNumber);
+    parse.set = set;
+    return parse;
+}
+
+TleReadResult readTleText(std::string_view text, std::string_view fileName) {
+    struct Line {
+        int number;
+        std::string_view text;
+    };
+    std::vector<Line> lines;
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        // Trailing blanks and the CR of CR LF files are not part of a line.
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+            line.remove_suffix(1);
+        }
+        if (!trim(line).empty()) lines.push_back({number, line});
+    }
+
+    TleReadResult result;
+    std::optional<Line> name;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const Line& line = lines[k];
+        if (isElementLine(line.text, '2')) {
+            result.warnings.push_back(lineText(fileName, line.number, "line 2 without line 1"));
+            name.reset();
+            continue;
+        }
+        if (!isElementLine(line.text, '1')) {
+            if (name) {
+                result.warnings.push_back(
+                    lineText(fileName, name->number, "name without element lines"));
+            }
+            name = line;
+            continue;
+        }
+        if (k + 1 >= lines.size() || !isElementLine(lines[k + 1].text, '2')) {
+            result.warnings.push_back(lineText(fileName, line.number, "line 1 without line 2"));
+            name.reset();
+            continue;
+        }
+        const Line& second = lines[++k];
+        std::string problem;
+        for (const Line* element : {&line, &second}) {
+            if (problem.empty() && element->text.size() >= kLineLength &&
+                tleChecksum(element->text) != element->text[kLineLength - 1] - '0') {
+                problem = std::string("bad checksum on line ") + element->text[0];
+            }
+        }
+        TleParse parse = parseTleLines(line.text, second.text);
+        if (problem.empty() && !parse.set) problem = parse.problem;
+        if (!problem.empty()) {
+            result.warnings.push_back(lineText(fileName, line.number, problem + ", set skipped"));
+            name.reset();
+            continue;
+        }
+        if (name) {
+            std::string_view nameText = trim(name->text);
+            // Some publishers mark the name line as line 0.
+            if (nameText.size() > 2 && nameText[0] == '0' && nameText[1] == ' ') {
+                nameText = trim(nameText.substr(2));
+            }
+            parse.set->name = std::string(nameText);
+        }
+        result.sets.push_back(*parse.set);
+        name.reset();
+    }
+    if (name) {
+        result.warnings.push_back(lineText(fileName, name->number, "name without element lines"));
+    }
+    return result;
+}
+
+bool tleNameMatches(const TleSet& set, std::string_view wanted) {
+    const std::string want = lowerCase(trim(wanted));
+    if (want.empty()) return false;
+    const std::string whole = lowerCase(trim(set.name));
+    if (whole == want || want == std::to_string(set.catalogNumber)) return true;
+    const std::size_t open = whole.find('(');
+    if (open == std::string::npos) return false;
+    if (std::string_view(trim(std::string_view(whole).substr(0, open))) == want) return true;
+    const std::size_t close = whole.find(')', open);
+    const std::string_view inside = std::string_view(whole).substr(
+        open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    return trim(inside) == want;
+}
+
+const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wanted) {
+    const TleSet* best = nullptr;
+    for (const TleSet& set : sets) {
+        if (!tleNameMatches(set, wanted)) continue;
+        if (best == nullptr || set.epochUnixTimeS() > best->epochUnixTimeS()) best = &set;
+    }
+    return best;
+}
+
+bool tleIsStale(const TleSet& set, double unixTimeS) {
+    return std::fabs(unixTimeS - set.epochUnixTimeS()) > kStaleAfterS;
+}
+
+}  // namespace orbctl::orbit

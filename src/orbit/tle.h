@@ -1,0 +1,75 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orbit/sgp4.h"
+
+namespace orbctl::orbit {
+
+// One two-line element set, every field of lines 1 and 2 in the units the format gives.
+struct TleSet {
+    std::string name;  // the name line, or the catalogue number for a bare 2-line set
+    int catalogNumber = 0;
+    char classification = 'U';
+    std::string internationalDesignator;    // columns 10-17 of line 1, trimmed
+    int epochYear = 0;                      // four digits (57-99 are 19xx, 00-56 are 20xx)
+    double epochDayOfYear = 0.0;            // 1.0 is January 1, 00:00 UTC
+    double meanMotionDotRevPerDay2 = 0.0;   // first derivative of mean motion / 2
+    double meanMotionDdotRevPerDay3 = 0.0;  // second derivative of mean motion / 6
+    double bstarPerEarthRadii = 0.0;
+    int ephemerisType = 0;
+    int elementSetNumber = 0;
+    double inclinationDeg = 0.0;
+    double raanDeg = 0.0;
+    double eccentricity = 0.0;
+    double argPerigeeDeg = 0.0;
+    double meanAnomalyDeg = 0.0;
+    double meanMotionRevPerDay = 0.0;
+    int revolutionNumber = 0;
+
+    // The epoch as a Unix time in seconds.
+    double epochUnixTimeS() const;
+    // The elements converted to what the orbit model takes.
+    MeanElements meanElements() const;
+};
+
+// The modulo-10 checksum of columns 1-68 of a TLE line: digits count their value, a minus
+// sign counts 1, everything else 0.
+int tleChecksum(std::string_view line);
+
+// Parses lines 1 and 2 of a set (checksums not checked; columns past 69 ignored). Gives the
+// set, or a reason it is damaged ("line 1 is short", "catalogue numbers differ", ...).
+struct TleParse {
+    std::optional<TleSet> set;
+    std::string problem;
+};
+TleParse parseTleLines(std::string_view line1, std::string_view line2);
+
+// What reading one file of sets gives: the sound sets and a warning for each damaged one
+// ("FILE:LINE: ..."); a damaged set is skipped and reading goes on.
+struct TleReadResult {
+    std::vector<TleSet> sets;
+    std::vector<std::string> warnings;
+};
+
+// Reads the text of a TLE file: 3-line sets (name, line 1, line 2) and bare 2-line sets
+// (named by their catalogue number), LF or CR LF line ends, blank lines ignored. Each line's
+// checksum is verified. fileName only labels the warnings.
+TleReadResult readTleText(std::string_view text, std::string_view fileName);
+
+// True when a wanted satellite name names a set: ignoring letter case and surrounding
+// blanks, the set's whole name, the part before a parenthesis, the part inside it, or the
+// catalogue number ("AO-91" and "FOX-1B" both name "FOX-1B (AO-91)").
+bool tleNameMatches(const TleSet& set, std::string_view wanted);
+
+// The set a name picks among many: of the sets it names, the one with the latest epoch.
+const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wanted);
+
+// True when the set's epoch is more than 14 days from a time: predictions then drift by
+// minutes.
+bool tleIsStale(const TleSet& set, double unixTimeS);
+
+}  // namespace orbctl::orbit

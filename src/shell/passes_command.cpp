@@ -1,0 +1,321 @@
+#include "shell/passes_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <string_view>
+
+#include "console/record_file.h"
+#include "console/run_error.h"
+#include "orbit/satellite_view.h"
+#include "platform/directory_drive.h"
+#include "platform/directory_files.h"
+#include "platform/tle_files.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_table.h"
+
+namespace orbctl {
+namespace {
+
+constexpr int kMaxHours = 240;
+constexpr double kSecondsPerHour = 3600.0;
+
+// A time as the listing shows it, in the local time zone.
+struct LocalStamp {
+    std::string date;    // 2026-12-12
+    std::string time;    // 14:31:07
+    std::string iso;     // 2026-12-12T14:31:07+01:00
+    std::string zone;    // CET
+    std::string offset;  // +01:00
+};
+
+LocalStamp localStamp(double unixTimeS) {
+    const auto seconds = static_cast<std::time_t>(std::floor(unixTimeS + 0.5));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char date[32], time[32], zone[32], offset[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    std::strftime(zone, sizeof zone, "%Z", &local);
+    std::strftime(offset, sizeof offset, "%z", &local);
+    std::string colonOffset(offset);
+    if (colonOffset.size() == 5) colonOffset.insert(3, ":");
+    return {date, time, std::string(date) + "T" + time + colonOffset, zone, colonOffset};
+}
+
+std::string utcText(double unixTimeS) {
+    const auto seconds = static_cast<std::time_t>(std::floor(unixTimeS + 0.5));
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+    return text;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // Never show "-0.0".
+    if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
+    }
+    return text;
+}
+
+// Minutes and seconds, with hours in front for passes of an hour or more.
+std::string durationText(double seconds) {
+    const long total = std::lround(seconds);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return "";
+    const std::size_t last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string stationText(const std::string& qth, const orbit::Station& station) {
+    std::ostringstream text;
+    text << trimmed(qth) << " (" << fixed(std::fabs(station.latitudeDeg), 3)
+         << (station.latitudeDeg < 0 ? " S, " : " N, ") << fixed(std::fabs(station.longitudeDeg), 3)
+         << (station.longitudeDeg < 0 ? " W" : " E");
+    if (station.heightM != 0.0) text << ", " << fixed(station.heightM, 0) << " m";
+    text << ")";
+    return text.str();
+}
+
+struct Target {
+    std::string name;
+    const orbit::TleSet* set;
+};
+
+struct Row {
+    std::string name;
+    orbit::Pass pass;
+};
+
+}  // namespace
+
+std::variant<PassesRequest, std::string> parsePassesArguments(
+    const std::vector<std::string>& arguments) {
+    PassesRequest request;
+    bool first = true;
+    for (const std::string& argument : arguments) {
+        if (argument == "--tsv") {
+            request.tsv = true;
+        } else if (first && !argument.empty() &&
+                   argument.find_first_not_of("0123456789") == std::string::npos) {
+            const long hours = argument.size() > 4 ? kMaxHours + 1 : std::stol(argument);
+            if (hours < 1 || hours > kMaxHours) {
+                return "HOURS must be from 1 to " + std::to_string(kMaxHours) + ", not " + argument;
+            }
+            request.hours = static_cast<int>(hours);
+        } else if (argument.rfind("--", 0) == 0) {
+            return "unknown option " + argument + " for --passes";
+        } else {
+            request.names.push_back(argument);
+        }
+        if (argument != "--tsv") first = false;
+    }
+    return request;
+}
+
+int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
+    if (!input.station) {
+        err << "ORBCTL_QTH is not set: give the station as a Maidenhead locator (JO62QM) or "
+               "LAT,LON[,HEIGHT_M] in decimal degrees\n";
+        return 2;
+    }
+    const PassesRequest& request = input.request;
+    const double startS = std::floor(input.nowUnixTimeS);
+    const double endS = startS + request.hours * kSecondsPerHour;
+
+    // The satellites asked for, each set once, and the names without a set.
+    std::vector<Target> targets;
+    std::vector<std::string> missing;
+    auto want = [&](const std::string& name, const std::string& label) {
+        const orbit::TleSet* set = orbit::findTleSet(input.sets, name);
+        if (set == nullptr) {
+            missing.push_back(label);
+            return;
+        }
+        const bool known = std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+            return t.set->catalogNumber == set->catalogNumber;
+        });
+        if (!known) targets.push_back({trimmed(name), set});
+    };
+    if (!request.names.empty()) {
+        for (const std::string& name : request.names) want(name, name);
+    } else {
+        for (const auto& [number, name] : input.scheduleEntries) {
+            want(name, std::to_string(number) + " " + trimmed(name));
+        }
+    }
+    if (!missing.empty()) {
+        err << (request.names.empty() ? "no TLE set for schedule entries: " : "no TLE set for: ");
+        for (std::size_t k = 0; k < missing.size(); ++k) err << (k ? ", " : "") << missing[k];
+        err << "\n";
+    }
+    if (targets.empty()) {
+        err << (request.names.empty() ? "no schedule entry names a satellite with a TLE set\n"
+                                      : "no satellite to list\n");
+        return 1;
+    }
+
+    std::vector<Row> rows;
+    std::vector<std::string> notes;
+    const std::string minimum = fixed(input.minElevationDeg, 1) + " degrees";
+    for (const Target& target : targets) {
+        const orbit::TleSet& set = *target.set;
+        if (orbit::tleIsStale(set, startS) || orbit::tleIsStale(set, endS)) {
+            const double days = std::max(std::fabs(startS - set.epochUnixTimeS()),
+                                         std::fabs(endS - set.epochUnixTimeS())) /
+                                86400.0;
+            err << "warning: the elements of " << target.name << " (epoch "
+                << utcText(set.epochUnixTimeS()) << ") are up to " << fixed(days, 0)
+                << " days from the times listed: its passes may be off by minutes\n";
+        }
+        const orbit::SatelliteView view(set, *input.station, input.minElevationDeg);
+        if (view.setupError() != orbit::ModelError::None) {
+            notes.push_back(target.name + ": no prediction, the model rejects its elements (" +
+                            std::string(orbit::modelErrorText(view.setupError())) + ")");
+            continue;
+        }
+        const orbit::PassSearch search = view.passesBetween(startS, endS);
+        for (const orbit::Pass& pass : search.passes) rows.push_back({target.name, pass});
+        if (search.outcome == orbit::PassOutcome::NeverSets) {
+            notes.push_back(target.name + ": always above " + minimum + ", never sets");
+        } else if (search.outcome == orbit::PassOutcome::ModelError) {
+            notes.push_back(target.name + ": no prediction from " +
+                            localStamp(search.errorUnixTimeS).iso + " on, " +
+                            std::string(orbit::modelErrorText(search.error)));
+        } else if (search.passes.empty()) {
+            notes.push_back(target.name + ": never rises above " + minimum + " in the " +
+                            std::to_string(request.hours) + " hours");
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.pass.aosUnixTimeS < b.pass.aosUnixTimeS;
+    });
+
+    if (request.tsv) {
+        for (const Row& row : rows) {
+            out << row.name << '\t' << localStamp(row.pass.aosUnixTimeS).iso << '\t'
+                << localStamp(row.pass.losUnixTimeS).iso << '\t'
+                << localStamp(row.pass.maxElevationUnixTimeS).iso << '\t'
+                << fixed(row.pass.maxElevationDeg, 1) << '\t' << fixed(row.pass.aosAzimuthDeg, 1)
+                << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\n';
+        }
+        for (const std::string& note : notes) err << note << "\n";
+        return 0;
+    }
+
+    const LocalStamp start = localStamp(startS);
+    out << "Passes over " << stationText(input.qth, *input.station) << " for " << request.hours
+        << " hours from " << start.date << " " << start.time << ", elevation " << minimum
+        << " or more\n";
+    out << "Times in " << start.zone << " (UTC" << start.offset << ")\n\n";
+    std::size_t nameWidth = std::string("SATELLITE").size();
+    for (const Row& row : rows) nameWidth = std::max(nameWidth, row.name.size());
+    out << padRight("SATELLITE", nameWidth)
+        << "  DATE        AOS       LOS       DURATION  MAX EL  AOS AZ  LOS AZ\n";
+    for (const Row& row : rows) {
+        const LocalStamp aos = localStamp(row.pass.aosUnixTimeS);
+        const LocalStamp los = localStamp(row.pass.losUnixTimeS);
+        out << padRight(row.name, nameWidth) << "  " << aos.date << "  " << aos.time << "  "
+            << los.time << "  "
+            << padLeft(durationText(std::round(row.pass.losUnixTimeS) -
+                                    std::round(row.pass.aosUnixTimeS)),
+                       8)
+            << "  " << padLeft(fixed(row.pass.maxElevationDeg, 1), 6) << "  "
+            << padLeft(fixed(row.pass.aosAzimuthDeg, 1), 6) << "  "
+            << padLeft(fixed(row.pass.losAzimuthDeg, 1), 6) << "\n";
+    }
+    if (!notes.empty()) out << "\n";
+    for (const std::string& note : notes) out << note << "\n";
+    return 0;
+}
+
+int runPassesCommand(const std::vector<std::string>& arguments, const Settings& settings,
+                     const Edition& edition, const char* program) {
+    auto parsed = parsePassesArguments(arguments);
+    if (const std::string* problem = std::get_if<std::string>(&parsed)) {
+        std::cerr << program << ": " << *problem << "\nusage: " << program
+                  << " --passes [HOURS] [--tsv] [NAME...]\n";
+        return 2;
+    }
+    PassesInput input;
+    input.request = std::get<PassesRequest>(parsed);
+    input.qth = settings.qth;
+    input.station = settings.station;
+    input.minElevationDeg = settings.minElevationDeg;
+    if (!input.station) return listPasses(input, std::cout, std::cerr);
+
+    const std::filesystem::path dataDirectory =
+        edition.dataDrive == 'A' ? settings.driveA : settings.driveC;
+    const TleLoad load = loadTleFiles(tleFilePaths(settings.tleFiles, dataDirectory));
+    for (const std::string& message : load.unreadable)
+        std::cerr << program << ": " << message << "\n";
+    for (const std::string& warning : load.warnings) std::cerr << "warning: " << warning << "\n";
+    if (load.sets.empty()) {
+        std::cerr << program << ": no TLE sets to predict from: "
+                  << (settings.tleFiles.empty()
+                          ? "put *.tle, nasabare.txt or amateur.txt in " + dataDirectory.string() +
+                                " or name files in ORBCTL_TLE"
+                          : std::string("the files ORBCTL_TLE names hold none"))
+                  << "\n";
+        return 2;
+    }
+    input.sets = load.sets;
+
+    if (input.request.names.empty()) {
+        // The schedule, read the way the satellite functions read it; a missing data file
+        // is an empty schedule here (nothing is created).
+        DirectoryDrive drive(settings);
+        DirectoryFiles driveFiles(drive);
+        RecordFiles files(driveFiles);
+        ScheduleTable table;
+        try {
+            files.openForRead(edition.readingName(), kDataFileChannel);
+            readScheduleRecords(files, table);
+        } catch (const RunError& error) {
+            if (error.number() != static_cast<int>(ErrorCode::FileNotFound)) {
+                std::cerr << program << ": " << edition.readingName() << ": "
+                          << errorMessage(error.number()) << "\n";
+                return 1;
+            }
+        }
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+            const std::string name = trimmed(table[k].satellite);
+            if (!name.empty() && name != "NOSAT") input.scheduleEntries.emplace_back(k, name);
+        }
+    }
+
+    input.nowUnixTimeS =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::cout.flush();
+    return listPasses(input, std::cout, std::cerr);
+}
+
+}  // namespace orbctl
