@@ -22,6 +22,10 @@ inline constexpr std::uint8_t kSatRxModeOpcode = 0x17;
 inline constexpr std::uint8_t kSatRxFrequencyOpcode = 0x1E;
 inline constexpr std::uint8_t kSatTxModeOpcode = 0x27;
 inline constexpr std::uint8_t kSatTxFrequencyOpcode = 0x2E;
+// Transmitter keying, sent only for network control clients (as Hamlib's backend for this
+// transceiver sends it); the parameter bytes carry nothing.
+inline constexpr std::uint8_t kPttOnOpcode = 0x08;
+inline constexpr std::uint8_t kPttOffOpcode = 0x88;
 
 inline constexpr std::uint8_t kModeLsb = 0x00;
 inline constexpr std::uint8_t kModeUsb = 0x01;

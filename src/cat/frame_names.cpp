@@ -74,6 +74,10 @@ std::optional<std::string> knownName(const FrameBytes& frame) {
             return "DUPLEX ON";
         case cat::kDuplexOffOpcode:
             return "DUPLEX OFF";
+        case cat::kPttOnOpcode:
+            return "PTT ON";
+        case cat::kPttOffOpcode:
+            return "PTT OFF";
         case cat::kFrequencyOpcode:
             if (auto text = frequencyText(frame)) return "FREQUENCY " + *text;
             break;

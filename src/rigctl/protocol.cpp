@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "rigctl/cat_codes.h"
+#include "cat/cat_codes.h"
 
 namespace orbctl::rigctl {
 namespace detail {
@@ -183,7 +183,7 @@ bool allBytes(const Frame& frame, std::uint8_t value) {
 }
 
 bool isCatFrame(const Frame& frame) {
-    return allBytes(frame, codes::kCatOnByte) || allBytes(frame, codes::kCatOffByte);
+    return allBytes(frame, cat::kCatOnOpcode) || allBytes(frame, cat::kCatOffOpcode);
 }
 
 // The frequency a frame carries, unless the value already held gives the same digits (a
@@ -204,39 +204,39 @@ void noteFrequency(std::optional<std::int64_t>& held, const Frame& frame) {
 }  // namespace
 
 void SharedRig::apply(const Frame& frame) {
-    if (allBytes(frame, codes::kCatOnByte)) {
+    if (allBytes(frame, cat::kCatOnOpcode)) {
         state_.catOn = true;
         return;
     }
-    if (allBytes(frame, codes::kCatOffByte)) {
+    if (allBytes(frame, cat::kCatOffOpcode)) {
         state_.catOn = false;
         return;
     }
     switch (frame[4]) {
-        case codes::kFrequencyOpcode:
-        case codes::kSatRxFrequencyOpcode:
+        case cat::kFrequencyOpcode:
+        case cat::kSatRxFrequencyOpcode:
             noteFrequency(state_.rxHz, frame);
             break;
-        case codes::kSatTxFrequencyOpcode:
+        case cat::kSatTxFrequencyOpcode:
             noteFrequency(state_.txHz, frame);
             break;
-        case codes::kModeOpcode:
-        case codes::kSatRxModeOpcode:
+        case cat::kModeOpcode:
+        case cat::kSatRxModeOpcode:
             if (auto mode = modeOfCode(frame[0])) state_.rxMode = mode;
             break;
-        case codes::kSatTxModeOpcode:
+        case cat::kSatTxModeOpcode:
             if (auto mode = modeOfCode(frame[0])) state_.txMode = mode;
             break;
-        case codes::kDuplexOnOpcode:
+        case cat::kDuplexOnOpcode:
             state_.split = true;
             break;
-        case codes::kDuplexOffOpcode:
+        case cat::kDuplexOffOpcode:
             state_.split = false;
             break;
-        case codes::kPttOnOpcode:
+        case cat::kPttOnOpcode:
             if (state_.ptt == 0) state_.ptt = 1;
             break;
-        case codes::kPttOffOpcode:
+        case cat::kPttOffOpcode:
             state_.ptt = 0;
             keyedBy_ = 0;
             break;

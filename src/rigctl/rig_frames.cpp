@@ -2,19 +2,19 @@
 
 #include <stdexcept>
 
-#include "rigctl/cat_codes.h"
+#include "cat/cat_codes.h"
 
 namespace orbctl::rigctl {
 namespace {
 
 // Hamlib's mode bits (its rig.h mode list) and the filters of the transceiver.
 constexpr ModeInfo kModes[] = {
-    {Mode::Cw, "CW", codes::kModeCwWide, std::uint64_t{1} << 1, 2200},
-    {Mode::Usb, "USB", codes::kModeUsb, std::uint64_t{1} << 2, 2200},
-    {Mode::Lsb, "LSB", codes::kModeLsb, std::uint64_t{1} << 3, 2200},
-    {Mode::Fm, "FM", codes::kModeFmWide, std::uint64_t{1} << 5, 12000},
-    {Mode::FmNarrow, "FMN", codes::kModeFmNarrow, std::uint64_t{1} << 21, 8000},
-    {Mode::CwNarrow, "CWN", codes::kModeCwNarrow, std::uint64_t{1} << 36, 600},
+    {Mode::Cw, "CW", cat::kModeCwWide, std::uint64_t{1} << 1, 2200},
+    {Mode::Usb, "USB", cat::kModeUsb, std::uint64_t{1} << 2, 2200},
+    {Mode::Lsb, "LSB", cat::kModeLsb, std::uint64_t{1} << 3, 2200},
+    {Mode::Fm, "FM", cat::kModeFmWide, std::uint64_t{1} << 5, 12000},
+    {Mode::FmNarrow, "FMN", cat::kModeFmNarrow, std::uint64_t{1} << 21, 8000},
+    {Mode::CwNarrow, "CWN", cat::kModeCwNarrow, std::uint64_t{1} << 36, 600},
 };
 
 constexpr std::int64_t kMHz = 1'000'000;
@@ -108,45 +108,44 @@ std::optional<std::int64_t> frequencyOfDigits(std::span<const std::uint8_t, 4> b
 }
 
 Frame catOnFrame() {
-    return frame(codes::kCatOnByte, codes::kCatOnByte, codes::kCatOnByte);
+    return frame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode);
 }
 
 Frame catOffFrame() {
-    return frame(codes::kCatOffByte, codes::kCatOffByte, codes::kCatOffByte);
+    return frame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode);
 }
 
 Frame frequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, codes::kFrequencyOpcode);
+    return digitFrame(hz, cat::kFrequencyOpcode);
 }
 
 Frame satRxFrequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, codes::kSatRxFrequencyOpcode);
+    return digitFrame(hz, cat::kSatRxFrequencyOpcode);
 }
 
 Frame satTxFrequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, codes::kSatTxFrequencyOpcode);
+    return digitFrame(hz, cat::kSatTxFrequencyOpcode);
 }
 
 Frame modeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, codes::kPanelFiller, codes::kModeOpcode);
+    return frame(modeInfo(mode).catCode, cat::kPanelFiller, cat::kModeOpcode);
 }
 
 Frame satRxModeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, codes::kSetupFiller, codes::kSatRxModeOpcode);
+    return frame(modeInfo(mode).catCode, cat::kSetupFiller, cat::kSatRxModeOpcode);
 }
 
 Frame satTxModeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, codes::kSetupFiller, codes::kSatTxModeOpcode);
+    return frame(modeInfo(mode).catCode, cat::kSetupFiller, cat::kSatTxModeOpcode);
 }
 
 Frame satelliteModeFrame(bool on) {
-    return frame(codes::kSetupFiller, codes::kSetupFiller,
-                 on ? codes::kDuplexOnOpcode : codes::kDuplexOffOpcode);
+    return frame(cat::kSetupFiller, cat::kSetupFiller,
+                 on ? cat::kDuplexOnOpcode : cat::kDuplexOffOpcode);
 }
 
 Frame pttFrame(bool on) {
-    return frame(codes::kSetupFiller, codes::kSetupFiller,
-                 on ? codes::kPttOnOpcode : codes::kPttOffOpcode);
+    return frame(cat::kSetupFiller, cat::kSetupFiller, on ? cat::kPttOnOpcode : cat::kPttOffOpcode);
 }
 
 }  // namespace orbctl::rigctl
