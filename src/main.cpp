@@ -16,12 +16,14 @@
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
+#include "platform/line_listener.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
 #include "shell/command_line.h"
+#include "shell/control_port.h"
 #include "shell/end_sequence.h"
 #include "shell/passes_command.h"
 
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
     std::unique_ptr<PortTrace> fileTrace;
+    std::unique_ptr<LineListener> listener;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
@@ -92,6 +95,12 @@ int main(int argc, char** argv) {
         }
         serial = std::make_unique<TermiosSerialDevice>(settings);
         fileTrace = std::make_unique<PortTrace>(settings.trace);
+        // Bound before the screen, so a port in use is a settings error; clients are taken
+        // once the operator has chosen the serial port.
+        if (settings.rigctld) {
+            listener =
+                std::make_unique<LineListener>(*settings.rigctld, ControlPort::listenerLimits());
+        }
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -111,6 +120,8 @@ int main(int argc, char** argv) {
                               [&fileTrace](const std::string& event) { fileTrace->note(event); });
     Console console(*terminal, clock);
     CatLink link(*serial);
+    std::optional<ControlPort> controlPort;
+    if (listener) controlPort.emplace(*listener, link);
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,13 @@
 // Every byte value the program sends to the FT736R: the opcodes (the fifth byte of a frame),
 // the mode codes (P1 of the mode frames) and the filler bytes. Senders and the frame decoder
 // of the monitor take their values from here; tests spell the bytes out on their own.
+namespace orbctl {
+
+// Five bytes as the link sends them: P1..P4, then the opcode.
+using FrameBytes = std::array<std::uint8_t, 5>;
+
+}  // namespace orbctl
+
 namespace orbctl::cat {
 
 // CAT on and CAT off repeat their opcode in all four parameter bytes.

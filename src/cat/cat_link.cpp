@@ -18,6 +18,10 @@ std::uint8_t byteValue(float value) {
     return static_cast<std::uint8_t>(rounded);
 }
 
+// A byte on the line: a start bit, eight data bits and two stop bits at 4800 baud.
+constexpr std::size_t kBitsPerByte = 11;
+constexpr std::size_t kBaud = 4800;
+
 }  // namespace
 
 int portNumberOf(const PortSpec& port) {
@@ -52,12 +56,17 @@ void CatLink::catOff() {
 
 void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
     const int values[5] = {p1, p2, p3, p4, opcode};
-    std::uint8_t frame[5];
-    for (int i = 0; i < 5; ++i) {
+    FrameBytes frame{};
+    for (std::size_t i = 0; i < frame.size(); ++i) {
         if (values[i] < 0 || values[i] > 255) throw RunError(ErrorCode::IllegalFunctionCall);
         frame[i] = static_cast<std::uint8_t>(values[i]);
     }
+    sendFrame(frame);
+}
+
+void CatLink::sendFrame(const FrameBytes& frame) {
     device_.write(frame);
+    if (observer_ != nullptr) observer_->frameSent(frame);
 }
 
 void CatLink::sendSlotFrame(const CommandSlots& slots) {
@@ -71,12 +80,30 @@ void CatLink::sendDigitFrame(const CommandSlots& slots, int opcode) {
     sendFrame(bytes[0], bytes[1], bytes[2], bytes[3], opcode);
 }
 
+void CatLink::finalCatOff() {
+    if (observer_ != nullptr && device_.isOpen()) observer_->beforeFinalCatOff();
+    catOff();
+}
+
 void CatLink::closePort() {
     if (device_.isOpen()) device_.close();
 }
 
+int CatLink::lineBusyMs() const {
+    if (!device_.isOpen()) return 0;
+    const std::size_t unsent = device_.unsentBytes();
+    if (unsent == 0) return 0;
+    const std::size_t bits = unsent * kBitsPerByte;
+    return static_cast<int>((bits * 1000 + kBaud - 1) / kBaud);
+}
+
 void CatLink::releaseOnExit() noexcept {
     if (!device_.isOpen()) return;
+    try {
+        if (observer_ != nullptr) observer_->beforeFinalCatOff();
+    } catch (...) {
+        // CAT off goes out all the same.
+    }
     try {
         sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
                   cat::kCatOffOpcode);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cat/cat_codes.h"
 #include "cat/serial_device.h"
 
 namespace orbctl {
@@ -27,10 +28,26 @@ int portNumberOf(const PortSpec& port);
 // "Illegal function call" for a pair whose value is no byte.
 std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots);
 
-// The program's only connection to the transceiver: five-byte CAT frames, write only.
+// Told of the frames the link writes; asked for the frames that must precede the CAT off
+// with which the program ends (the network control port's PTT off).
+class LinkObserver {
+  public:
+    virtual ~LinkObserver() = default;
+    // A whole frame has been written to the port.
+    virtual void frameSent(const FrameBytes& frame) = 0;
+    // The program is about to end with CAT off: send now, through the link, what must go
+    // before it.
+    virtual void beforeFinalCatOff() = 0;
+};
+
+// The program's only connection to the transceiver: five-byte CAT frames, write only. It is
+// the one writer on the line: every frame goes out whole through it.
 class CatLink {
   public:
     explicit CatLink(SerialDevice& device) : device_(device) {}
+
+    // Tells the observer (none: nullptr) of every frame from now on.
+    void setObserver(LinkObserver* observer) { observer_ = observer; }
 
     // Takes the port chosen at start for every later open; COM1 until one is chosen.
     void usePort(const PortSpec& port) { port_ = port; }
@@ -42,23 +59,31 @@ class CatLink {
     void catOff();
     // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
     void sendFrame(int p1, int p2, int p3, int p4, int opcode);
+    void sendFrame(const FrameBytes& frame);
     // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0). Raises
     // "Illegal function call" for a value outside 0..255.
     void sendSlotFrame(const CommandSlots& slots);
     // Sends the four frequencyBytes of slots 1..8, then the opcode.
     void sendDigitFrame(const CommandSlots& slots, int opcode);
+    // The CAT off of the normal end: what the observer must send first, then catOff().
+    void finalCatOff();
     // Closes the port (the satellite menu does so just before its CAT off).
     void closePort();
-    // When the program ends any other way than a normal quit: CAT off to the open port, as
-    // far as the port still takes it, then close. Never throws.
+    // When the program ends any other way than a normal quit: what the observer must send
+    // first, then CAT off to the open port, as far as the port still takes them, then close.
+    // Never throws.
     void releaseOnExit() noexcept;
     bool isOpen() const { return device_.isOpen(); }
+    // Milliseconds until the bytes written so far have left the line at 4800 baud with two
+    // stop bits; 0 when the line is idle (or the device cannot tell).
+    int lineBusyMs() const;
 
   private:
     void reopen();
 
     SerialDevice& device_;
     PortSpec port_ = kCom1Spec;
+    LinkObserver* observer_ = nullptr;
 };
 
 }  // namespace orbctl

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace orbctl {
+#include "cat/cat_codes.h"
 
-// Five bytes as the link sends them: P1..P4, then the opcode.
-using FrameBytes = std::array<std::uint8_t, 5>;
+namespace orbctl {
 
 // The frame in words: "CAT ON", "MODE FM-N", "DUPLEX OFF", "FREQUENCY 145.850.00 MHz",
 // "SAT TX MODE FM", "SAT RX FREQUENCY 435.800.00 MHz"; a frame outside the link's vocabulary

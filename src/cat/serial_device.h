@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,6 +19,9 @@ class SerialDevice {
     // Drains the queue, pauses briefly, lowers DTR and RTS and closes. Sends nothing.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Bytes written that have not yet left the line; 0 when the device cannot tell (a
+    // pseudo-terminal passes bytes on at once).
+    virtual std::size_t unsentBytes() const { return 0; }
 };
 
 }  // namespace orbctl

@@ -239,6 +239,12 @@ void TermiosSerialDevice::writeAll(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+std::size_t TermiosSerialDevice::unsentBytes() const {
+    int queued = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCOUTQ, &queued) < 0 || queued < 0) return 0;
+    return static_cast<std::size_t>(queued);
+}
+
 void TermiosSerialDevice::close() {
     if (fd_ < 0) return;
     drain(fd_);

@@ -34,6 +34,7 @@ class TermiosSerialDevice : public SerialDevice {
     void write(std::span<const std::uint8_t> bytes) override;
     void close() override;
     bool isOpen() const override { return fd_ >= 0; }
+    std::size_t unsentBytes() const override;
 
     // Closes the port if open and gives up the claim, restoring the device's settings; for
     // endings that skip the destructor (re-raising a signal). Safe to call twice.

@@ -250,6 +250,12 @@ void SharedRig::noteSent(const Frame& frame) {
     if (isCatFrame(frame)) clientsTurnedCatOn_ = false;
 }
 
+void SharedRig::noteSessionFrameSent(const Frame& frame) {
+    apply(frame);
+    if (allBytes(frame, cat::kCatOnOpcode)) clientsTurnedCatOn_ = true;
+    if (allBytes(frame, cat::kCatOffOpcode)) clientsTurnedCatOn_ = false;
+}
+
 std::vector<Frame> SharedRig::pttOff() {
     std::vector<Frame> frames;
     if (!state_.catOn) frames.push_back(catOnFrame());

@@ -65,6 +65,10 @@ class SharedRig {
     // the menus' CAT on and off), so that reads answer it. Frames that sessions produce are
     // noted by the sessions themselves; noting one again does no harm.
     void noteSent(const Frame& frame);
+    // Takes note of a frame a session produced when it actually goes out: frames wait for
+    // the line, and the screens' frames may pass them, so noting it again in line order
+    // keeps the state what the transceiver was last told.
+    void noteSessionFrameSent(const Frame& frame);
     const RigState& state() const { return state_; }
     std::size_t openSessions() const { return openSessions_; }
     // The frames to send before the program ends while a client has the transmitter keyed:

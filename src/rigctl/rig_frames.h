@@ -9,10 +9,12 @@
 #include <span>
 #include <string_view>
 
+#include "cat/cat_codes.h"
+
 namespace orbctl::rigctl {
 
 // Five bytes as the link sends them: P1..P4, then the opcode.
-using Frame = std::array<std::uint8_t, 5>;
+using Frame = FrameBytes;
 
 // The operating modes the transceiver takes by CAT.
 enum class Mode { Lsb, Usb, Cw, CwNarrow, Fm, FmNarrow };

@@ -85,7 +85,7 @@ void runProgram(Runtime& rt) {
         }
     }
     closingScreen(console);
-    rt.link.catOff();
+    rt.link.finalCatOff();
 }
 
 }  // namespace orbctl

@@ -14,6 +14,7 @@ class FakeSerialDevice : public SerialDevice {
     void write(std::span<const std::uint8_t> bytes) override;
     void close() override;
     bool isOpen() const override { return open_; }
+    std::size_t unsentBytes() const override { return unsent; }
 
     // Every byte written, in order.
     std::vector<std::uint8_t> bytes;
@@ -23,6 +24,8 @@ class FakeSerialDevice : public SerialDevice {
     // Makes the next open (or every write) fail with this error number (0: succeed).
     int failOpenWith = 0;
     int failWriteWith = 0;
+    // What unsentBytes() answers: bytes still on their way out of a busy line.
+    std::size_t unsent = 0;
 
     // The bytes written so far as hexadecimal pairs separated by blanks, and forgets them.
     std::string takeHex();
