@@ -120,7 +120,12 @@ int openRegular(const std::filesystem::path& path, int flags, FileAccess access)
                              : openErrorFor(err, access),
              path, err);
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        fail(dataErrorFor(err), path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         requireRegular(st, path);
     }

@@ -24,9 +24,7 @@ class OneFileDrive : public DriveFiles {
     std::string readFile(std::string_view, std::size_t limit) override {
         return content_.substr(0, limit);
     }
-    void replaceFile(std::string_view, std::string_view content) override {
-        content_ = content;
-    }
+    void replaceFile(std::string_view, std::string_view content) override { content_ = content; }
     bool replaceFileIf(std::string_view name, const std::optional<std::string>& expected,
                        std::string_view content) override {
         if (expected != content_) return false;
