@@ -192,6 +192,39 @@ TEST_F(SatelliteMenuTest, ResetPromptTakesDOrLowerCaseDOnly) {
     }
 }
 
+// The reset replaces the whole file. When another program saved the file after this one
+// loaded it, a line under the prompt says that those entries go too; otherwise the screen
+// holds the prompt alone.
+TEST_F(SatelliteMenuTest, ResetWarnsWhenAnotherProgramSavedTheFile) {
+    const std::string theirs =
+        repeated(fileLine("THEIRS", "ON", "USB", "145.9", "LSB", "435.8", "1200"), 24);
+    for (bool otherSaved : {false, true}) {
+        SCOPED_TRACE(otherSaved ? "saved by another program" : "unchanged");
+        rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+        rig.terminal.type("x\rq");
+        Screen prompt;
+        rig.terminal.beforeRead = [&] {
+            // The other program saves while this one waits for its first menu key.
+            if (otherSaved && rig.terminal.keys.size() == 3) rig.drive.write("SATDATA.DAT", theirs);
+            if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
+        };
+        satelliteMenu(rig.rt, table, slots);
+        rig.terminal.beforeRead = nullptr;
+        EXPECT_EQ(trimmedRow(prompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT?");
+        for (int r = 2; r <= 25; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(trimmedRow(prompt, r),
+                      otherSaved && r == 6
+                          ? "THE FILE WAS CHANGED BY ANOTHER PROGRAM: 'D' REPLACES ITS ENTRIES TOO"
+                          : "");
+        }
+        if (otherSaved) {
+            EXPECT_EQ(prompt.cell(6, 1).attr, 0x02);
+        }
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), otherSaved ? theirs : repeated(kDefaultLine, 24));
+    }
+}
+
 class ScheduleListingTest : public ScheduleScreenTest {};
 
 TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {
