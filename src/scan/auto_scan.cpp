@@ -16,8 +16,8 @@ namespace {
 // the step began, or less when an entry comes due sooner. Fifteen steps a second move the
 // entry counter smoothly; each shown step also wakes the terminal's reader, which may take
 // the processor from the scan for a moment, so a faster pace would cost more wake-ups than
-// it shows. While an entry is due the steps follow at once, so
-// it fires within a pass of steps that do not wait.
+// it shows. While an entry is due the steps follow at once, so it fires within a pass of
+// steps that do not wait.
 constexpr std::int64_t kStepMs = 66;
 // How long before an entry comes due the port is reopened for its CAT on: the reopen (the
 // close's pause, the checks that no other program holds the port) takes milliseconds that
