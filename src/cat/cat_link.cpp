@@ -35,13 +35,20 @@ std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
 
 void CatLink::reopen() {
     closePort();
+    catOnPrepared_ = false;
     device_.open(portNumberOf(port_));
 }
 
 void CatLink::catOn() {
-    reopen();
+    if (!catOnPrepared_ || !device_.isOpen()) reopen();
     sendFrame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode,
               cat::kCatOnOpcode);
+}
+
+void CatLink::prepareCatOn() {
+    if (catOnPrepared_ && device_.isOpen()) return;
+    reopen();
+    catOnPrepared_ = true;
 }
 
 void CatLink::catOff() {
@@ -57,6 +64,7 @@ void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
         if (values[i] < 0 || values[i] > 255) throw RunError(ErrorCode::IllegalFunctionCall);
         frame[i] = static_cast<std::uint8_t>(values[i]);
     }
+    catOnPrepared_ = false;
     device_.write(frame);
 }
 
@@ -72,6 +80,7 @@ void CatLink::sendDigitFrame(const CommandSlots& slots, int opcode) {
 }
 
 void CatLink::closePort() {
+    catOnPrepared_ = false;
     if (device_.isOpen()) device_.close();
 }
 

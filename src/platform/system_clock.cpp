@@ -19,7 +19,8 @@ LocalTime SystemClock::now() {
                      parts.tm_hour,
                      parts.tm_min,
                      parts.tm_sec,
-                     static_cast<int>(tv.tv_usec / 10000)};
+                     static_cast<int>(tv.tv_usec / 10000),
+                     static_cast<int>(tv.tv_usec / 1000 % 10)};
 }
 
 std::int64_t SystemClock::monotonicMs() {

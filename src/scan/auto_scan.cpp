@@ -12,11 +12,17 @@
 namespace orbctl {
 namespace {
 
-// The fixed pause of a step that does not fire. With the key test's own wait (at most
-// Console::kPollWaitMs) a step takes a few milliseconds: a pass of 24 entries stays well
-// under the quarter second within which a set-up should follow the start of its minute,
-// and the scan does not keep the processor busy.
-constexpr int kStepPauseMs = 2;
+// The pace of the steps that do not fire: the key test of each waits until this long after
+// the step began, or less when an entry comes due sooner. Fifteen steps a second move the
+// entry counter smoothly; each shown step also wakes the terminal's reader, which may take
+// the processor from the scan for a moment, so a faster pace would cost more wake-ups than
+// it shows. While an entry is due the steps follow at once, so it fires within a pass of
+// steps that do not wait.
+constexpr std::int64_t kStepMs = 66;
+// How long before an entry comes due the port is reopened for its CAT on: the reopen (the
+// close's pause, the checks that no other program holds the port) takes milliseconds that
+// would otherwise delay the first frame after the minute begins.
+constexpr std::int64_t kPortLeadMs = 40;
 
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
@@ -47,16 +53,18 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     FiredThisMinute fired;
     int k = 1;
     for (;;) {
-        // One reading serves the display and the comparison, so a step near the turn of an
-        // hour never pairs the hours of one reading with the minutes of the next.
+        // One reading serves the display, the comparison and the next due moment, so a step
+        // near the turn of an hour never pairs the hours of one reading with the minutes of
+        // the next.
         const LocalTime now = console.clock().now();
+        const std::int64_t stepStartMs = console.clock().monotonicMs();
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
 
-        const float clockValue = clockValueOf(timeText(now));
-        fired.enterMinute(clockValue);
-        if (entryDue(table, k, clockValue, fired)) {
+        const int clockMinute = clockMinuteOf(timeText(now));
+        fired.enterMinute(clockMinute);
+        if (entryDue(table, k, clockMinute, fired)) {
             fired.add(k);
             sendSatelliteSetup(rt.link, table[k], slots);
             k = 1;
@@ -64,11 +72,16 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         }
 
         showStatusLine(console, table[k]);
-        console.pause(kStepPauseMs);
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k));
 
+        console.wakeAt(stepStartMs + kStepMs);
+        if (auto due = msUntilNextDue(table, now, fired)) {
+            console.wakeAt(stepStartMs + *due);
+            if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
+            if (*due > 0 && *due <= kPortLeadMs) rt.link.prepareCatOn();
+        }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
             rt.link.catOff();

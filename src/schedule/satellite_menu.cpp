@@ -31,7 +31,8 @@ void drawMenu(Console& console) {
     drawLabels(console, kMenu);
 }
 
-// Polls until a key comes, redrawing the clock on every pass.
+// Polls until a key comes, redrawing the clock on every pass; a pass comes with each change
+// of the clock text, which the clock line asks the console to wake for.
 std::string waitForMenuKey(Console& console) {
     for (;;) {
         console.selectTextMode();

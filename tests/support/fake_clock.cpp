@@ -22,6 +22,7 @@ void FakeClock::set(int hour, int minute, int second, int hundredths) {
     time_.minute = minute;
     time_.second = second;
     time_.hundredths = hundredths;
+    time_.thousandths = 0;
 }
 
 void FakeClock::setDate(int year, int month, int day) {
@@ -32,9 +33,10 @@ void FakeClock::setDate(int year, int month, int day) {
 
 void FakeClock::advanceMs(long long milliseconds) {
     monotonicMs_ += milliseconds;
-    long long centis = time_.hundredths + milliseconds / 10;
-    long long seconds = time_.second + centis / 100;
-    time_.hundredths = static_cast<int>(centis % 100);
+    long long thousandths = time_.hundredths * 10LL + time_.thousandths + milliseconds;
+    long long seconds = time_.second + thousandths / 1000;
+    time_.hundredths = static_cast<int>(thousandths % 1000 / 10);
+    time_.thousandths = static_cast<int>(thousandths % 10);
     long long minutes = time_.minute + seconds / 60;
     time_.second = static_cast<int>(seconds % 60);
     long long hours = time_.hour + minutes / 60;

@@ -5,8 +5,9 @@
 namespace orbctl::testing {
 
 // A clock that stands still unless told to move: each now() adds stepPerReadMs, each
-// sleepFor adds the time slept. The monotonic time moves with every advance but not with
-// set() or setDate().
+// sleepFor adds the time slept (and a FakeTerminal told to let time pass adds the time a
+// wait sleeps). It keeps time to the millisecond. The monotonic time moves with every
+// advance but not with set() or setDate().
 class FakeClock : public Clock {
   public:
     LocalTime now() override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,20 @@ TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
     rig.terminal.type("q");
     satelliteMenu(rig.rt, table, slots);
     EXPECT_EQ(shownAtRead, std::vector<std::string>{rowWith({{27, "SATELLITE EDIT MENU"}})});
+}
+
+// The menu's clock wakes it once a second, when the clock text changes; nothing else does.
+TEST_F(SatelliteMenuTest, SleepsUntilTheClockTextChanges) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    rig.clock.set(12, 0, 0, 37);
+    rig.terminal.timePasses = true;
+    const std::int64_t startMs = rig.clock.monotonicMs();
+    rig.terminal.pressAt(startMs + 3000, charKey('q'));
+    satelliteMenu(rig.rt, table, slots);
+    EXPECT_EQ(
+        rig.terminal.sleepingWakeMoments(),
+        (std::vector<std::int64_t>{startMs + 130, startMs + 1130, startMs + 2130, startMs + 3130}));
+    EXPECT_EQ(rig.at(4, 27, 20), "12-12-2026  12:00:03");
 }
 
 TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
