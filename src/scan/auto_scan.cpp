@@ -6,6 +6,7 @@
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
@@ -45,20 +46,30 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     console.setColor(0, 11);
 
     FiredThisMinute fired;
+    PassTracker tracker(rt, table, slots);
     int k = 1;
     for (;;) {
         // One reading serves the display and the comparison, so a step near the turn of an
         // hour never pairs the hours of one reading with the minutes of the next.
         const LocalTime now = console.clock().now();
+        const double nowS = console.clock().unixTimeS();
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
+        tracker.service(nowS);
 
         const float clockValue = clockValueOf(timeText(now));
         fired.enterMinute(clockValue);
-        if (entryDue(table, k, clockValue, fired)) {
-            fired.add(k);
-            sendSatelliteSetup(rt.link, table[k], slots);
+        const bool atAos = tracker.aosDue(k, nowS);
+        if (atAos || entryDue(table, k, clockValue, fired)) {
+            if (!atAos) fired.add(k);
+            if (tracker.tracked(k)) {
+                tracker.fire(k, nowS);
+            } else {
+                tracker.endTracking();
+                sendSatelliteSetup(rt.link, table[k], slots);
+            }
+            console.setColor(0, 11);
             k = 1;
             continue;
         }
@@ -71,9 +82,11 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
 
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
+            tracker.stop();
             rt.link.catOff();
             return;
         }
+        tracker.takeKey(key, console.clock().unixTimeS());
         k = k % ScheduleTable::kEntries + 1;
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/number_text.h"
+#include "scan/tracking.h"
 
 namespace orbctl {
 
@@ -21,8 +22,8 @@ void FiredThisMinute::enterMinute(float clockValue) {
 
 bool entryDue(const ScheduleTable& table, int k, float clockValue, const FiredThisMinute& fired) {
     const ScheduleEntry& entry = table[k];
-    return parseNumber(entry.startTime) == clockValue && !fired.contains(k) &&
-           entry.satellite != "NOSAT";
+    return !isAosStartTime(entry.startTime) && parseNumber(entry.startTime) == clockValue &&
+           !fired.contains(k) && entry.satellite != "NOSAT";
 }
 
 }  // namespace orbctl

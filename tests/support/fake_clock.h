@@ -6,10 +6,11 @@ namespace orbctl::testing {
 
 // A clock that stands still unless told to move: each now() adds stepPerReadMs, each
 // sleepFor adds the time slept. The monotonic time moves with every advance but not with
-// set() or setDate().
+// set() or setDate(). Its local time is UTC: unixTimeS() reads the date and time as such.
 class FakeClock : public Clock {
   public:
     LocalTime now() override;
+    double unixTimeS() override;
     std::int64_t monotonicMs() override { return monotonicMs_; }
     void sleepFor(int milliseconds) override {
         totalSleptMs += milliseconds;
@@ -18,6 +19,8 @@ class FakeClock : public Clock {
 
     void set(int hour, int minute, int second, int hundredths = 0);
     void setDate(int year, int month, int day);
+    // Sets date and time from seconds since 1970 (UTC), to the hundredth.
+    void setUnixTime(double unixTimeS);
     void advanceMs(long long milliseconds);
 
     long long stepPerReadMs = 0;
