@@ -60,14 +60,15 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
 
         const float clockValue = clockValueOf(timeText(now));
         fired.enterMinute(clockValue);
-        const bool atAos = tracker.aosDue(k, nowS);
-        if (atAos || entryDue(table, k, clockValue, fired)) {
-            if (!atAos) fired.add(k);
-            if (tracker.tracked(k)) {
-                tracker.fire(k, nowS);
+        const int atAos = tracker.dueAtAos(nowS);
+        if (atAos != 0 || (!tracker.startsAtAos(k) && entryDue(table, k, clockValue, fired))) {
+            const int due = atAos != 0 ? atAos : k;
+            if (atAos == 0) fired.add(k);
+            if (tracker.tracked(due)) {
+                tracker.fire(due, nowS);
             } else {
                 tracker.endTracking();
-                sendSatelliteSetup(rt.link, table[k], slots);
+                sendSatelliteSetup(rt.link, table[due], slots);
             }
             console.setColor(0, 11);
             k = 1;

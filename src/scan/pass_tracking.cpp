@@ -43,9 +43,16 @@ PassTracker::PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& 
     }
 }
 
+int PassTracker::dueAtAos(double unixTimeS) {
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        if (aosDue(k, unixTimeS)) return k;
+    }
+    return 0;
+}
+
 bool PassTracker::aosDue(int k, double unixTimeS) {
     const auto index = static_cast<std::size_t>(k);
-    if (!views_[index] || !isAosStartTime(table_[k].startTime)) return false;
+    if (!startsAtAos(k)) return false;
     AosPlan& plan = plans_[index];
     const bool passOver = plan.pass && unixTimeS >= plan.pass->losUnixTimeS;
     const bool searchDue = !plan.pass && unixTimeS >= plan.searchAgainS;
@@ -205,7 +212,7 @@ std::optional<double> PassTracker::nextMomentS() const {
     }
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         const auto index = static_cast<std::size_t>(k);
-        if (!views_[index] || !isAosStartTime(table_[k].startTime)) continue;
+        if (!startsAtAos(k)) continue;
         const AosPlan& plan = plans_[index];
         if (!plan.searched) continue;
         if (!plan.pass) {

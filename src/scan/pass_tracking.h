@@ -39,10 +39,15 @@ class PassTracker {
 
     // True when entry k is tracked.
     bool tracked(int k) const { return views_[static_cast<std::size_t>(k)].has_value(); }
-    // True when entry k starts at AOS and its satellite's pass has begun without the entry
-    // having fired for it (a pass in progress counts as begun). Never for an entry that is not
-    // tracked.
-    bool aosDue(int k, double unixTimeS);
+    // True when entry k is tracked and its START TIME is "AOS": it fires at AOS only, never by
+    // the clock minute its text would read as. (An untracked entry's "AOS" reads as 0, as any
+    // text that does not begin with a number.)
+    bool startsAtAos(int k) const { return tracked(k) && isAosStartTime(table_[k].startTime); }
+    // The first entry that starts at AOS whose satellite's pass has begun without the entry
+    // having fired for it (a pass in progress counts as begun); 0 for none. Only tracked
+    // entries start at AOS. Every AOS entry is looked at, so one fires in the step in which
+    // the clock passes its AOS.
+    int dueAtAos(double unixTimeS);
     // Sets tracked entry k up, both frequencies corrected for this moment, and follows it
     // while its satellite is above the threshold; below it the set-up ends with CAT off. The
     // tracking of an earlier entry ends first.
@@ -66,6 +71,8 @@ class PassTracker {
     std::optional<double> nextMomentS() const;
 
   private:
+    bool aosDue(int k, double unixTimeS);
+
     struct AosPlan {
         bool searched = false;
         std::optional<orbit::Pass> pass;

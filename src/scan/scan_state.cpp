@@ -3,7 +3,6 @@
 #include <string>
 
 #include "console/number_text.h"
-#include "scan/tracking.h"
 
 namespace orbctl {
 
@@ -22,8 +21,8 @@ void FiredThisMinute::enterMinute(float clockValue) {
 
 bool entryDue(const ScheduleTable& table, int k, float clockValue, const FiredThisMinute& fired) {
     const ScheduleEntry& entry = table[k];
-    return !isAosStartTime(entry.startTime) && parseNumber(entry.startTime) == clockValue &&
-           !fired.contains(k) && entry.satellite != "NOSAT";
+    return parseNumber(entry.startTime) == clockValue && !fired.contains(k) &&
+           entry.satellite != "NOSAT";
 }
 
 }  // namespace orbctl

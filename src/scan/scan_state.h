@@ -26,9 +26,8 @@ class FiredThisMinute {
     std::bitset<ScheduleTable::kSlots> fired_;
 };
 
-// True when entry k is due: its START TIME reads as the clock value (an "AOS" entry never
-// does: it waits for its satellite), it is not "NOSAT", and it has not yet fired in this
-// minute.
+// True when entry k is due: its START TIME reads as the clock value, it is not "NOSAT",
+// and it has not yet fired in this minute.
 bool entryDue(const ScheduleTable& table, int k, float clockValue, const FiredThisMinute& fired);
 
 }  // namespace orbctl

@@ -67,6 +67,8 @@ bool sendFineFrequencyFrame(CatLink& link, CommandSlots& slots, double frequency
     if (!digits) return false;
     for (std::size_t j = 1; j <= 8; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
     link.sendDigitFrame(slots, opcode);
+    // The plain set-up leaves slot 8 as it finds it and counts on it reading 0.
+    slots[8] = "0";
     return true;
 }
 

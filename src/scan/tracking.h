@@ -28,8 +28,9 @@ double scheduleFrequencyHz(float frequencyMhz);
 // negative value, 1600 MHz and above, or not a number.
 std::optional<std::string> fineFrequencyDigits(double frequencyHz);
 
-// Sends a frequency frame with all eight digits (slots 1..8) and the opcode; sends nothing and
-// leaves the slots alone when fineFrequencyDigits has no digits for it. True when sent.
+// Sends a frequency frame with all eight digits (slots 1..8) and the opcode, then sets slot 8
+// back to "0", which the plain set-up relies on; sends nothing and leaves the slots alone
+// when fineFrequencyDigits has no digits for it. True when sent.
 bool sendFineFrequencyFrame(CatLink& link, CommandSlots& slots, double frequencyHz, int opcode);
 
 // The frequencies of the two links on the ground, in hertz.

@@ -60,7 +60,8 @@ TEST(FineFrequencyTest, FrameCarriesAllEightDigitsInPackedDecimal) {
     EXPECT_FALSE(sendFineFrequencyFrame(link, slots, -1.0, 0x2E));
     EXPECT_EQ(serial.takeHex(), "43 57 98 76 1E C6 95 12 34 2E");
     EXPECT_EQ(slots[0], "kept");
-    EXPECT_EQ(slots[8], "4");
+    EXPECT_EQ(slots[7], "3");
+    EXPECT_EQ(slots[8], "0");
 }
 
 TEST(TransponderTuningTest, KeysMoveTheDownlinkAndTheUplinkFollows) {
