@@ -18,6 +18,9 @@ constexpr double kPassHorizonS = 2.0 * 86400.0;
 // over which their rate of change is taken.
 constexpr double kLongestUpdateWaitS = 1.0;
 constexpr double kRateSpanS = 0.5;
+// The pass search finds AOS to within a second: an entry fired at its AOS may find the
+// satellite a hair below the threshold, and its pass is still the one beginning now.
+constexpr double kAosToleranceS = 1.0;
 
 std::string fixed1(double value) {
     char text[32];
@@ -105,7 +108,9 @@ void PassTracker::fire(int k, double unixTimeS) {
 
     const orbit::SatelliteView& view = *views_[index];
     const std::optional<orbit::Pass> pass = view.nextPass(unixTimeS, kPassHorizonS);
-    if (!view.isUp(unixTimeS) || !pass) {
+    const bool inPass =
+        pass && (view.isUp(unixTimeS) || pass->aosUnixTimeS <= unixTimeS + kAosToleranceS);
+    if (!inPass) {
         link.catOff();
         note("track " + entry.satellite + " set-up below the horizon: down " +
              megahertzText(corrected->downlinkHz) + " up " + megahertzText(corrected->uplinkHz) +
