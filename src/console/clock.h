@@ -23,6 +23,9 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual LocalTime now() = 0;
+    // The same moment as now() as seconds since 1970-01-01 00:00 UTC (POSIX, no leap
+    // seconds), for the orbit code; does not move the clock.
+    virtual double unixTimeS() = 0;
     // Milliseconds on a steady scale that never jumps with the date or time of day; for
     // measuring intervals only.
     virtual std::int64_t monotonicMs() = 0;

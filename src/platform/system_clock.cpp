@@ -23,6 +23,12 @@ LocalTime SystemClock::now() {
                      static_cast<int>(tv.tv_usec / 1000 % 10)};
 }
 
+double SystemClock::unixTimeS() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
 std::int64_t SystemClock::monotonicMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

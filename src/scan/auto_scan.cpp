@@ -1,11 +1,15 @@
 #include "scan/auto_scan.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
@@ -51,6 +55,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     console.setColor(0, 11);
 
     FiredThisMinute fired;
+    PassTracker tracker(rt, table, slots);
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -58,15 +63,25 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         // the next.
         const LocalTime now = console.clock().now();
         const std::int64_t stepStartMs = console.clock().monotonicMs();
+        const double nowS = console.clock().unixTimeS();
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
+        tracker.service(nowS);
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired.enterMinute(clockMinute);
-        if (entryDue(table, k, clockMinute, fired)) {
-            fired.add(k);
-            sendSatelliteSetup(rt.link, table[k], slots);
+        const int atAos = tracker.dueAtAos(nowS);
+        if (atAos != 0 || (!tracker.startsAtAos(k) && entryDue(table, k, clockMinute, fired))) {
+            const int due = atAos != 0 ? atAos : k;
+            if (atAos == 0) fired.add(k);
+            if (tracker.tracked(due)) {
+                tracker.fire(due, nowS);
+            } else {
+                tracker.endTracking();
+                sendSatelliteSetup(rt.link, table[due], slots);
+            }
+            console.setColor(0, 11);
             k = 1;
             continue;
         }
@@ -82,11 +97,18 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
             if (*due > 0 && *due <= kPortLeadMs) rt.link.prepareCatOn();
         }
+        // The next AOS or Doppler update, on the monotonic scale of the wait.
+        if (auto nextS = tracker.nextMomentS()) {
+            const double aheadMs = std::max(0.0, (*nextS - nowS) * 1000.0);
+            console.wakeAt(stepStartMs + static_cast<std::int64_t>(std::ceil(aheadMs)));
+        }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
+            tracker.stop();
             rt.link.catOff();
             return;
         }
+        tracker.takeKey(key, console.clock().unixTimeS());
         k = k % ScheduleTable::kEntries + 1;
     }
 }

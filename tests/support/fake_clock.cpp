@@ -1,5 +1,8 @@
 #include "support/fake_clock.h"
 
+#include <cmath>
+#include <ctime>
+
 namespace orbctl::testing {
 namespace {
 
@@ -15,6 +18,31 @@ LocalTime FakeClock::now() {
     LocalTime reading = time_;
     advanceMs(stepPerReadMs);
     return reading;
+}
+
+double FakeClock::unixTimeS() {
+    std::tm parts{};
+    parts.tm_year = time_.year - 1900;
+    parts.tm_mon = time_.month - 1;
+    parts.tm_mday = time_.day;
+    parts.tm_hour = time_.hour;
+    parts.tm_min = time_.minute;
+    parts.tm_sec = time_.second;
+    return static_cast<double>(timegm(&parts)) + time_.hundredths / 100.0;
+}
+
+void FakeClock::setUnixTime(double unixTimeS) {
+    const long long centis = std::llround(unixTimeS * 100.0);
+    const auto seconds = static_cast<std::time_t>(centis / 100);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    time_ = LocalTime{parts.tm_year + 1900,
+                      parts.tm_mon + 1,
+                      parts.tm_mday,
+                      parts.tm_hour,
+                      parts.tm_min,
+                      parts.tm_sec,
+                      static_cast<int>(centis % 100)};
 }
 
 void FakeClock::set(int hour, int minute, int second, int hundredths) {

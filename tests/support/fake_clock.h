@@ -11,6 +11,7 @@ namespace orbctl::testing {
 class FakeClock : public Clock {
   public:
     LocalTime now() override;
+    double unixTimeS() override;
     std::int64_t monotonicMs() override { return monotonicMs_; }
     void sleepFor(int milliseconds) override {
         totalSleptMs += milliseconds;
@@ -19,6 +20,8 @@ class FakeClock : public Clock {
 
     void set(int hour, int minute, int second, int hundredths = 0);
     void setDate(int year, int month, int day);
+    // Sets date and time from seconds since 1970 (UTC), to the hundredth.
+    void setUnixTime(double unixTimeS);
     void advanceMs(long long milliseconds);
 
     long long stepPerReadMs = 0;
