@@ -1,5 +1,6 @@
 // Measures the manual control panel of the real orbctlc in a pseudo-terminal:
-//  - CPU use while the panel sits idle (goal: under 2% of one core);
+//  - CPU use and wake-ups while the panel sits idle (goals: under 1% of one core, at most 3
+//    wake-ups a second: the clock text changes once a second);
 //  - the time from a typed key to its frame leaving the program (goal: under 20 ms);
 //  - a burst of 100 mode keys typed at once: every frame arrives, in order, nothing between.
 // Built with the end-to-end tests and run by hand: measure_manual [idle seconds]
@@ -28,13 +29,33 @@ long long cpuNanoseconds(pid_t pid) {
     return nanoseconds;
 }
 
-double cpuPercent(pid_t pid, std::chrono::seconds span) {
+// Context switches of a process, voluntary and not: each return from a sleep is one.
+long long contextSwitches(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    long long total = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("ctxt_switches:") != std::string::npos) {
+            total += std::atoll(line.substr(line.find(':') + 1).c_str());
+        }
+    }
+    return total;
+}
+
+struct IdleFigures {
+    double cpuPercent;
+    double wakeUpsPerSecond;
+};
+
+IdleFigures measureIdle(pid_t pid, std::chrono::seconds span) {
     long long before = cpuNanoseconds(pid);
+    long long switchesBefore = contextSwitches(pid);
     auto start = Clock::now();
     std::this_thread::sleep_for(span);
     long long after = cpuNanoseconds(pid);
+    long long switchesAfter = contextSwitches(pid);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return 100.0 * static_cast<double>(after - before) / 1e9 / seconds;
+    return {100.0 * static_cast<double>(after - before) / 1e9 / seconds,
+            static_cast<double>(switchesAfter - switchesBefore) / seconds};
 }
 
 double ms(Clock::duration d) {
@@ -63,8 +84,11 @@ int main(int argc, char** argv) {
     s.type("M");
     if (!s.waitForTextAt(22, 10, "{Q} TOP MENU")) die("no manual panel");
 
-    std::printf("idle manual panel, %d s: %.2f%% of one core (goal < 2%%)\n", idleSeconds,
-                cpuPercent(s.pid(), std::chrono::seconds(idleSeconds)));
+    const IdleFigures idle = measureIdle(s.pid(), std::chrono::seconds(idleSeconds));
+    std::printf(
+        "idle manual panel, %d s: %.2f%% of one core (goal < 1%%), %.1f wake-ups/s (goal <= "
+        "3)\n",
+        idleSeconds, idle.cpuPercent, idle.wakeUpsPerSecond);
 
     // Key to frame: one key at a time, the time until the last byte of its frame arrived.
     std::vector<double> latencies;

@@ -2,18 +2,20 @@
 """Measures the automatic scan on the real binary.
 
   latency: from the start of an entry's minute to the first byte of its set-up arriving on
-           the serial line (goal: under 250 ms). The scan compares the minute of the clock
-           text, which rounds the hundredths to the nearest second, so the minute starts for
-           it at xx:xx:59.50; the latency is counted from there, and the offset from the true
-           minute start is shown as well;
-  CPU:     share of one core used while the scan runs without firing (goal: under 5%).
+           the serial line (goal: under 20 ms, mean and worst of the trials). The scan
+           compares the minute of the clock text, which rounds the hundredths to the nearest
+           second, so the minute starts for it at xx:xx:59.50; the latency is counted from
+           there, and the offset from the true minute start is shown as well;
+  CPU:     share of one core used while the scan runs without firing (goal: under 1%);
+  wake-ups: per second in the same window, from the voluntary and nonvoluntary context
+           switches of /proc/PID/status (goal: at most 40).
 
 The program runs in a private tmux server (80x25); COM1 is a pseudo-terminal whose other
 side this script reads, stamping every chunk with the real time. libfaketime shifts the
 program's clock by a whole number of seconds so that 14:30:00 comes a few seconds after the
 scan has started; the real instant of that minute start is then known exactly.
 
-usage: bench/scan_latency.py [--binary build/orbctlc] [--trials 5] [--cpu-seconds 10]
+usage: bench/scan_latency.py [--binary build/orbctlc] [--trials 6] [--cpu-seconds 4]
 """
 
 import argparse
@@ -108,6 +110,17 @@ def cpu_seconds(pid):
         return int(f.read().split()[0]) / 1e9
 
 
+def switches(pid):
+    # Every return from a sleep in the kernel is a context switch: their sum counts wake-ups.
+    total = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                total += int(value)
+    return total
+
+
 def trial(binary, number, entry, lead, cpu_window):
     workdir = tempfile.mkdtemp(prefix="orbctl-scan-bench-")
     master, slave = os.openpty()  # the slave stays open so the program's reopen never hangs up
@@ -147,13 +160,15 @@ def trial(binary, number, entry, lead, cpu_window):
         if time.time() > real_minute_start - 0.5:
             raise RuntimeError("the scan started too late; raise --lead")
 
-        cpu = None
+        cpu = wakeups = None
         if cpu_window > 0:
             # Measure while nothing fires: ends at least half a second before 14:30.
             window = min(cpu_window, real_minute_start - 0.5 - time.time())
-            c0, t0 = cpu_seconds(pid), time.monotonic()
+            c0, w0, t0 = cpu_seconds(pid), switches(pid), time.monotonic()
             time.sleep(window)
-            cpu = (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+            span = time.monotonic() - t0
+            cpu = (cpu_seconds(pid) - c0) / span
+            wakeups = (switches(pid) - w0) / span
 
         deadline = real_minute_start + 3
         while time.time() < deadline:
@@ -172,7 +187,7 @@ def trial(binary, number, entry, lead, cpu_window):
         for key in ("Q", "Q", "Enter"):
             tmux("send-keys", "-t", session, key)
             time.sleep(0.3)
-        return latency, cpu
+        return latency, cpu, wakeups
     finally:
         tmux("kill-session", "-t", session, check=False)
         os.close(slave)
@@ -183,7 +198,7 @@ def trial(binary, number, entry, lead, cpu_window):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--binary", default="build/orbctlc")
-    parser.add_argument("--trials", type=int, default=5)
+    parser.add_argument("--trials", type=int, default=6)
     parser.add_argument("--lead", type=float, default=6.0,
                         help="seconds from program start to the program's 14:30:00")
     parser.add_argument("--cpu-seconds", type=float, default=4.0,
@@ -195,28 +210,32 @@ def main():
     if not os.path.exists(FAKETIME_LIB):
         sys.exit("libfaketime is needed (Debian package faketime)")
 
-    latencies, cpus = [], []
+    latencies, cpus, wakeups = [], [], []
     try:
         for n in range(args.trials):
             entry = random.randint(1, 24)
-            latency, cpu = trial(args.binary, n, entry, args.lead, args.cpu_seconds)
+            latency, cpu, rate = trial(args.binary, n, entry, args.lead, args.cpu_seconds)
             latencies.append(latency)
             if cpu is not None:
                 cpus.append(cpu)
+                wakeups.append(rate)
             print("trial %d: entry %2d  latency %6.1f ms (%+6.1f ms from the true minute start)"
-                  "  cpu %s" % (n + 1, entry, latency * 1000, latency * 1000 - 500,
-                   "%.1f%%" % (cpu * 100) if cpu is not None else "-"), flush=True)
+                  "  cpu %s  wake-ups %s" % (n + 1, entry, latency * 1000, latency * 1000 - 500,
+                   "%.2f%%" % (cpu * 100) if cpu is not None else "-",
+                   "%.0f/s" % rate if rate is not None else "-"), flush=True)
     finally:
         tmux("kill-server", check=False)
     if not latencies:
         return 1
     worst = max(latencies)
-    print("latency: min %.1f ms, mean %.1f ms, max %.1f ms (goal < 250 ms)" %
+    print("latency: min %.1f ms, mean %.1f ms, worst %.1f ms (goal < 20 ms)" %
           (min(latencies) * 1000, sum(latencies) / len(latencies) * 1000, worst * 1000))
     if cpus:
-        print("cpu while scanning: mean %.1f%%, max %.1f%% of one core (goal < 5%%)" %
+        print("cpu while scanning: mean %.2f%%, max %.2f%% of one core (goal < 1%%)" %
               (sum(cpus) / len(cpus) * 100, max(cpus) * 100))
-    ok = worst < 0.25 and (not cpus or max(cpus) < 0.05)
+        print("wake-ups while scanning: mean %.0f/s, max %.0f/s (goal <= 40/s)" %
+              (sum(wakeups) / len(wakeups), max(wakeups)))
+    ok = worst < 0.02 and (not cpus or (max(cpus) < 0.01 and max(wakeups) <= 40))
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1
 

@@ -22,6 +22,8 @@
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
+#include "platform/tle_files.h"
+#include "scan/pass_tracking.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -124,6 +126,21 @@ int main(int argc, char** argv) {
     if (listener) controlPort.emplace(*listener, link);
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
+    rt.traceNote = [&fileTrace](const std::string& text) { fileTrace->note(text); };
+    // With a station, the scan follows the satellites whose TLE sets it finds; damaged sets
+    // and unreadable files are remarked in the trace, since the screen is about to start.
+    SkySetup sky;
+    if (settings.station) {
+        sky.station = settings.station;
+        sky.minElevationDeg = settings.minElevationDeg;
+        sky.dopplerRatePerS = settings.dopplerRatePerS;
+        const TleLoad load = loadTleFiles(tleFilePaths(
+            settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC));
+        for (const std::string& message : load.unreadable) fileTrace->note(message);
+        for (const std::string& warning : load.warnings) fileTrace->note(warning);
+        sky.sets = load.sets;
+        rt.sky = &sky;
+    }
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     RunOutcome outcome = runToEnd(rt, interactive);

@@ -2,7 +2,7 @@
 // on the first line, and prints every CAT frame that arrives there in words. With --decode it
 // prints the frames of a port trace (ORBCTL_TRACE) or a raw byte capture in the same words.
 //
-//   catmonitor [--log FILE] [--quiet] [--link PATH]
+//   catmonitor [--log FILE] [--quiet] [--link PATH] [--intervals]
 //   ORBCTL_COM1=/dev/pts/N orbctlc
 //   catmonitor --decode FILE
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,17 +50,19 @@ struct Options {
     std::string linkPath;
     std::string decodePath;
     bool quiet = false;
+    bool intervals = false;
 };
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: catmonitor [--log FILE] [--quiet] [--link PATH]\n"
+                 "usage: catmonitor [--log FILE] [--quiet] [--link PATH] [--intervals]\n"
                  "       catmonitor --decode FILE\n"
                  "  Opens a pseudo-terminal, prints its path on the first line and then every\n"
                  "  CAT frame received there, decoded, with the time it arrived.\n"
                  "  --log FILE   also append the decoded frames to FILE\n"
                  "  --quiet      print only the path (use with --log)\n"
                  "  --link PATH  make PATH a symbolic link to the pseudo-terminal\n"
+                 "  --intervals  add to each frame the time since the frame before it\n"
                  "  --decode FILE  print the frames in FILE, a port trace written through\n"
                  "               ORBCTL_TRACE or the raw bytes of a serial line, and exit\n"
                  "  A frequency outside the FT736R's bands is flagged.\n");
@@ -74,6 +77,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.decodePath = argv[++i];
         } else if (arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "--intervals") {
+            options.intervals = true;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
             std::exit(0);
@@ -128,11 +133,34 @@ void removeLink(const std::string& link, const char* target) {
     if (std::strcmp(current, target) == 0) unlink(link.c_str());
 }
 
+// The time between two frames as the monitor shows it: "  (+0.250 s)".
+std::string intervalText(std::chrono::steady_clock::duration since) {
+    using namespace std::chrono;
+    char text[40];
+    std::snprintf(text, sizeof text, "  (+%.3f s)", duration<double>(since).count());
+    return text;
+}
+
 class Output {
   public:
-    Output(const Options& options, std::FILE* log) : quiet_(options.quiet), log_(log) {}
+    Output(const Options& options, std::FILE* log)
+        : quiet_(options.quiet), intervals_(options.intervals), log_(log) {}
+    // A line of the monitor's own ("listening on ..."): no interval.
+    void note(const std::string& text) { write(timestamp() + "  " + text + "\n"); }
+    // A decoded frame, with the time since the previous one when asked for.
     void line(const std::string& text) {
-        const std::string stamped = timestamp() + "  " + orbctl::flagOutOfBand(text) + "\n";
+        std::string stamped = timestamp() + "  " + orbctl::flagOutOfBand(text);
+        const auto now = std::chrono::steady_clock::now();
+        if (intervals_ && lastFrame_) stamped += intervalText(now - *lastFrame_);
+        lastFrame_ = now;
+        write(stamped + "\n");
+    }
+    void lines(const std::vector<std::string>& texts) {
+        for (const auto& text : texts) line(text);
+    }
+
+  private:
+    void write(const std::string& stamped) {
         if (!quiet_) {
             std::fputs(stamped.c_str(), stdout);
             std::fflush(stdout);
@@ -142,13 +170,11 @@ class Output {
             std::fflush(log_);
         }
     }
-    void lines(const std::vector<std::string>& texts) {
-        for (const auto& text : texts) line(text);
-    }
 
-  private:
     bool quiet_;
+    bool intervals_;
     std::FILE* log_;
+    std::optional<std::chrono::steady_clock::time_point> lastFrame_;
 };
 
 // A program that died without giving up its claim (killed, crashed) leaves TIOCEXCL set on
@@ -225,7 +251,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
     Output out(options, log);
-    if (log != nullptr) out.line("listening on " + path);
+    if (log != nullptr) out.note("listening on " + path);
 
     orbctl::FrameSplitter splitter;
     while (stopSignal == 0) {

@@ -39,13 +39,20 @@ std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
 
 void CatLink::reopen() {
     closePort();
+    catOnPrepared_ = false;
     device_.open(portNumberOf(port_));
 }
 
 void CatLink::catOn() {
-    reopen();
+    if (!catOnPrepared_ || !device_.isOpen()) reopen();
     sendFrame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode,
               cat::kCatOnOpcode);
+}
+
+void CatLink::prepareCatOn() {
+    if (catOnPrepared_ && device_.isOpen()) return;
+    reopen();
+    catOnPrepared_ = true;
 }
 
 void CatLink::catOff() {
@@ -65,6 +72,7 @@ void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
 }
 
 void CatLink::sendFrame(const FrameBytes& frame) {
+    catOnPrepared_ = false;
     device_.write(frame);
     if (observer_ != nullptr) observer_->frameSent(frame);
 }
@@ -86,6 +94,7 @@ void CatLink::finalCatOff() {
 }
 
 void CatLink::closePort() {
+    catOnPrepared_ = false;
     if (device_.isOpen()) device_.close();
 }
 

@@ -53,8 +53,13 @@ class CatLink {
     void usePort(const PortSpec& port) { port_ = port; }
     const PortSpec& port() const { return port_; }
 
-    // Closes the port (if open), reopens it and sends 00 00 00 00 00.
+    // Closes the port (if open), reopens it and sends 00 00 00 00 00; after prepareCatOn
+    // only sends, the port having been reopened just before.
     void catOn();
+    // Closes and reopens the port now for a CAT on that must leave at a set moment, so that
+    // the frame is not held up by the reopen. Any other use of the link in between undoes
+    // it; a second call before the CAT on does nothing.
+    void prepareCatOn();
     // Closes the port (if open), reopens it and sends 80 80 80 80 80.
     void catOff();
     // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
@@ -84,6 +89,8 @@ class CatLink {
     SerialDevice& device_;
     PortSpec port_ = kCom1Spec;
     LinkObserver* observer_ = nullptr;
+    // The port was reopened for the next CAT on and nothing was sent since.
+    bool catOnPrepared_ = false;
 };
 
 }  // namespace orbctl

@@ -22,4 +22,14 @@ std::string timeText(const LocalTime& time) {
     return text;
 }
 
+std::int64_t millisecondOfDay(const LocalTime& time) {
+    const std::int64_t seconds = (time.hour * 60LL + time.minute) * 60 + time.second;
+    return seconds * 1000 + time.hundredths * 10 + time.thousandths;
+}
+
+std::int64_t msUntilTimeTextChanges(const LocalTime& time) {
+    const std::int64_t inSecond = time.hundredths * 10 + time.thousandths;
+    return inSecond < 500 ? 500 - inSecond : 1500 - inSecond;
+}
+
 }  // namespace orbctl

@@ -7,6 +7,7 @@ void drawClockLine(Console& console, const LocalTime& now) {
     console.printText(dateText(now));
     console.printText("  ");
     console.printText(timeText(now));
+    console.wakeAt(console.clock().monotonicMs() + msUntilTimeTextChanges(now));
 }
 
 }  // namespace orbctl

@@ -54,8 +54,7 @@ std::string Console::readReply() {
     ReplyArea area(screen_);
     area.draw(editor.reply(), editor.position());
     for (;;) {
-        presentFrame(true, true);
-        std::optional<KeyEvent> key = terminal_.readKey(-1);
+        std::optional<KeyEvent> key = nextKey(std::nullopt, true);
         if (!key) continue;
         LineEditor::Result result = editor.handle(*key);
         if (result.beep) terminal_.beep();

@@ -1,5 +1,6 @@
 #include "console/record_file.h"
 
+#include <cctype>
 #include <string>
 
 #include "console/number_text.h"
@@ -11,35 +12,69 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The key of a file name: drive letters and names ignore letter case.
+std::string fileKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) < 128) c = static_cast<char>(std::toupper(c));
+    }
+    return key;
+}
 
 }  // namespace
 
+std::string storableText(std::string_view text) {
+    std::string stored(text);
+    for (char& c : stored) {
+        if (c == '"') c = '\'';
+        if (c == kCtrlZ) c = '?';
+    }
+    return stored;
+}
+
 struct RecordFiles::Channel {
     bool writing = false;
-    // Read channel: the file's bytes up to its end or its first Ctrl+Z.
+    // The file's name on the drive.
+    std::string name;
+    // Read channel: the file's bytes up to its end, its first Ctrl+Z or the size limit.
     std::string data;
     std::size_t pos = 0;
-    // Write channel: the file's name on the drive and its whole new content.
-    std::string name;
+    // The file goes on past the size limit: an item that reaches the limit is damaged.
+    bool cut = false;
+    // Write channel: the file's whole new content.
     std::string buffer;
 
-    bool atEnd() const { return pos >= data.size(); }
+    bool atEnd() const {
+        if (pos < data.size()) return false;
+        if (cut) {
+            throw RunError(
+                ErrorCode::InputPastEndOfFile,
+                name + ": no schedule within its first " + std::to_string(data.size()) + " bytes");
+        }
+        return true;
+    }
     int peek() const { return atEnd() ? -1 : static_cast<unsigned char>(data[pos]); }
     char take() { return data[pos++]; }
     void skipBlanks() {
         while (peek() == ' ') ++pos;
     }
-    // Consumes a CR and the LF directly after it, if the next byte is a CR.
+    // Consumes a line end if one is next: CR or LF, each with the other one directly after
+    // it (CR LF as written, LF alone as Unix editors write, LF CR).
     bool takeLineEnd() {
-        if (peek() != kCR) return false;
+        int c = peek();
+        if (c != kCR && c != kLF) return false;
         ++pos;
-        if (peek() == kLF) ++pos;
+        if (peek() == (c == kCR ? kLF : kCR)) ++pos;
         return true;
     }
 
-    // Reads one item into a text: quoted up to the next quote, or unquoted up to "," or CR.
+    // Reads one item into a text: quoted up to the next quote, or unquoted up to "," or a
+    // line end.
     void readText(std::string& value);
-    // Reads one item into a number: the bytes up to ",", blank or CR, as parseNumber reads them.
+    // Reads one item into a number: the bytes up to ",", blank or a line end, as
+    // parseNumber reads them.
     void readNumber(float& value);
 };
 
@@ -68,23 +103,20 @@ void RecordFiles::Channel::readText(std::string& value) {
         }
         if (takeLineEnd()) break;
         ++pos;
-        if (c == kLF) {
-            // A line feed inside an unquoted item is dropped, and so is a CR right after it.
-            if (peek() == kCR) ++pos;
-            continue;
-        }
         value += static_cast<char>(c);
     }
     std::size_t end = value.find_last_not_of(' ');
     value.erase(end == std::string::npos ? 0 : end + 1);
-    value.erase(0, value.find_first_not_of(" \t\n"));
+    value.erase(0, value.find_first_not_of(" \t"));
+    // A hand-typed double quote would not survive the next save; the text holds what will.
+    value = storableText(value);
 }
 
 void RecordFiles::Channel::readNumber(float& value) {
     skipBlanks();
     if (atEnd()) throw RunError(ErrorCode::InputPastEndOfFile);
     std::string text;
-    while (!atEnd() && peek() != ',' && peek() != ' ' && peek() != kCR) {
+    while (!atEnd() && peek() != ',' && peek() != ' ' && peek() != kCR && peek() != kLF) {
         text += take();
     }
     value = parseNumber(text);
@@ -132,15 +164,33 @@ void RecordFiles::openForWrite(std::string_view fileName, int channel) {
 
 void RecordFiles::openForRead(std::string_view fileName, int channel) {
     Channel& ch = freeChannel(fileName, channel);
+    ch.name = fileName;
     try {
-        ch.data = drive_.readFile(fileName);
+        // One byte more than is used tells a file that goes on past the limit.
+        ch.data = drive_.readFile(fileName, kLargestRecordFile + 1);
+    } catch (const RunError& error) {
+        channels_[channel].reset();
+        if (error.number() == static_cast<int>(ErrorCode::FileNotFound)) {
+            known_[fileKey(fileName)] = std::nullopt;
+        }
+        throw;
     } catch (...) {
         channels_[channel].reset();
         throw;
     }
+    known_[fileKey(fileName)] = ch.data;
+    if (ch.data.size() > kLargestRecordFile) {
+        ch.data.resize(kLargestRecordFile);
+        ch.cut = true;
+    }
     // Ctrl+Z marks the end of a text file; nothing after it is read.
     auto end = ch.data.find(kCtrlZ);
-    if (end != std::string::npos) ch.data.resize(end);
+    if (end != std::string::npos) {
+        ch.data.resize(end);
+        ch.cut = false;
+    }
+    // Editors that write UTF-8 may put a byte order mark first.
+    if (ch.data.starts_with(kByteOrderMark)) ch.pos = kByteOrderMark.size();
 }
 
 void RecordFiles::writeRecord(int channel, std::initializer_list<RecordItem> items) {
@@ -151,7 +201,7 @@ void RecordFiles::writeRecord(int channel, std::initializer_list<RecordItem> ite
         first = false;
         if (const auto* text = std::get_if<std::string>(&item)) {
             ch.buffer += '"';
-            ch.buffer += *text;
+            ch.buffer += storableText(*text);
             ch.buffer += '"';
         } else {
             ch.buffer += writtenNumber(std::get<float>(item));
@@ -177,7 +227,39 @@ void RecordFiles::closeFile(int channel) {
     }
     // The channel is closed whether or not the drive takes the new content.
     std::unique_ptr<Channel> ch = std::move(channels_[channel]);
-    if (ch->writing) drive_.replaceFile(ch->name, ch->buffer);
+    if (!ch->writing) return;
+    drive_.replaceFile(ch->name, ch->buffer);
+    known_[fileKey(ch->name)] = std::move(ch->buffer);
+}
+
+bool RecordFiles::closeFileIfUnchanged(int channel) {
+    Channel& open = openChannel(channel, true);
+    auto known = known_.find(fileKey(open.name));
+    if (known == known_.end()) {
+        closeFile(channel);
+        return true;
+    }
+    std::unique_ptr<Channel> ch = std::move(channels_[channel]);
+    if (!drive_.replaceFileIf(ch->name, known->second, ch->buffer)) return false;
+    known->second = std::move(ch->buffer);
+    return true;
+}
+
+bool RecordFiles::changedByOthers(std::string_view fileName) {
+    auto known = known_.find(fileKey(fileName));
+    if (known == known_.end()) return false;
+    std::optional<std::string> now;
+    try {
+        now = drive_.readFile(fileName, kLargestRecordFile + 1);
+    } catch (const RunError& error) {
+        // A file that cannot be read now is not the one this program knew.
+        if (error.number() != static_cast<int>(ErrorCode::FileNotFound)) return true;
+    }
+    return now != known->second;
+}
+
+void RecordFiles::checkWritable(std::string_view fileName) {
+    drive_.checkWritable(fileName);
 }
 
 void RecordFiles::abandonAll() noexcept {

@@ -66,8 +66,8 @@ void manualPanel(Runtime& rt, CommandSlots& slots) {
     drawPanel(console);
     for (;;) {
         console.setColor(0, 15);
-        // pollKey waits a few milliseconds in the kernel when no key is there, so this loop
-        // redraws the clock without spinning.
+        // pollKey sleeps until a key or the moment the clock line asked for (its text's next
+        // change), so the loop redraws the clock once a second when no key comes.
         const std::string key = console.pollKey();
         drawClockLine(console, console.clock().now());
         if (key.empty()) continue;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ struct FileMatch {
 FileMatch matchIgnoringCase(const std::filesystem::path& directory, std::string_view name);
 
 // The data drive as directories of this system. Names are resolved part by part ignoring
-// letter case; a replacement is written to a temporary file beside the old one, synced,
-// and renamed over it, keeping the old file's owner and permissions.
+// letter case; only regular files are read or written. A replacement is written to a
+// temporary file beside the old one, synced, and renamed over it, when that keeps the old
+// file's owner, group, permissions and links; otherwise (another owner or group, a
+// directory that takes no new file, a file with several links) the file is rewritten in
+// place from the complete new content.
 class DirectoryFiles : public DriveFiles {
   public:
     // note: told of anything worth a line in the trace (a name with two spellings on disk).
@@ -47,12 +51,19 @@ class DirectoryFiles : public DriveFiles {
                             std::function<void(const std::string&)> note = {})
         : drive_(drive), note_(std::move(note)) {}
 
-    std::string readFile(std::string_view name) override;
+    std::string readFile(std::string_view name, std::size_t limit) override;
     void replaceFile(std::string_view name, std::string_view content) override;
+    // The test and the replacement hold an exclusive lock on the file's directory, which
+    // every program saving this way takes.
+    bool replaceFileIf(std::string_view name, const std::optional<std::string>& expected,
+                       std::string_view content) override;
+    void checkWritable(std::string_view name) override;
 
   private:
     struct Resolved;
     Resolved resolve(std::string_view name) const;
+    // The content of a resolved file, cut after `limit` bytes; nothing when it is missing.
+    std::optional<std::string> readResolved(const Resolved& file, std::size_t limit) const;
 
     const DataDrive& drive_;
     std::function<void(const std::string&)> note_;

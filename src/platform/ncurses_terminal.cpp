@@ -240,6 +240,8 @@ struct NcursesTerminal::State {
 
     KeyDecoder decoder;
     std::deque<KeyEvent> keys;
+    // The descriptors of one wait: the terminal, the signal pipe, then the watched ones.
+    std::vector<pollfd> pollFds;
 
     // The last model presented (redrawn from after a resize) and what stdscr holds of it.
     std::optional<Screen> model;
@@ -544,10 +546,13 @@ void NcursesTerminal::present(const Screen& screen, bool showCursor) {
     s.draw();
 }
 
-std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
+std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs,
+                                                 std::span<DescriptorWatch> watches) {
     State& s = *state_;
     if (s.restored) return std::nullopt;
     const std::int64_t start = nowMs();
+    std::vector<pollfd>& fds = s.pollFds;
+    bool polled = false;
     for (;;) {
         s.takeSignals();
         s.drainInput();
@@ -561,15 +566,23 @@ std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
         int waitMs = -1;
         if (timeoutMs >= 0) {
             std::int64_t left = start + timeoutMs - now;
-            if (left <= 0) return std::nullopt;
-            waitMs = static_cast<int>(left);
+            // Time is up; the watched descriptors are still looked at once.
+            if (left <= 0 && (watches.empty() || polled)) return std::nullopt;
+            waitMs = static_cast<int>(std::max<std::int64_t>(left, 0));
         }
         if (auto deadline = s.decoder.deadline()) {
             int untilDeadline = static_cast<int>(std::max<std::int64_t>(*deadline - now, 0));
             waitMs = waitMs < 0 ? untilDeadline : std::min(waitMs, untilDeadline);
         }
-        pollfd fds[2] = {{s.ttyFd, POLLIN, 0}, {s.wakePipe[0], POLLIN, 0}};
-        int ready = poll(fds, 2, waitMs);
+        fds.assign({{s.ttyFd, POLLIN, 0}, {s.wakePipe[0], POLLIN, 0}});
+        for (const DescriptorWatch& watch : watches) {
+            short events = 0;
+            if (watch.read) events |= POLLIN;
+            if (watch.write) events |= POLLOUT;
+            fds.push_back({watch.fd, events, 0});
+        }
+        int ready = poll(fds.data(), fds.size(), waitMs);
+        polled = true;
         if (ready < 0 && errno != EINTR) {
             throw std::runtime_error(std::string("waiting for a key: ") + std::strerror(errno));
         }
@@ -577,7 +590,23 @@ std::optional<KeyEvent> NcursesTerminal::readKey(int timeoutMs) {
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             throw TerminationRequest{SIGHUP};
         }
+        bool watched = false;
+        for (std::size_t i = 0; ready > 0 && i < watches.size(); ++i) {
+            watches[i].ready = fds[i + 2].revents != 0;
+            watched = watched || watches[i].ready;
+        }
+        // The owner of a ready descriptor is served before the wait goes on; a key that
+        // came with it stays for the next wait.
+        if (watched) return std::nullopt;
     }
+}
+
+bool NcursesTerminal::keyWaiting() {
+    State& s = *state_;
+    if (s.restored) return false;
+    s.drainInput();
+    if (s.keys.empty()) s.push(s.decoder.expire(nowMs()));
+    return !s.keys.empty();
 }
 
 void NcursesTerminal::discardTypedKeys() {

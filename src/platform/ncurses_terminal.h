@@ -21,7 +21,8 @@ class NcursesTerminal : public Terminal {
     ~NcursesTerminal() override;
 
     void present(const Screen& screen, bool showCursor) override;
-    std::optional<KeyEvent> readKey(int timeoutMs) override;
+    std::optional<KeyEvent> readKey(int timeoutMs, std::span<DescriptorWatch> watches) override;
+    bool keyWaiting() override;
     void discardTypedKeys() override;
     void beep() override;
 

@@ -17,6 +17,10 @@ constexpr int kMaxByteGapMs = 1000;
 // The range of elevations a pass may be said to begin and end at.
 constexpr double kLowestMinElevationDeg = -5.0;
 constexpr double kHighestMinElevationDeg = 80.0;
+// Frequency updates per second while tracking: at 4800 baud a frame takes about 11 ms, so
+// even 20 updates of both links leave the line mostly idle.
+constexpr double kLowestDopplerRate = 0.1;
+constexpr double kHighestDopplerRate = 20.0;
 
 // The device number of /dev/tty, which always stands for the caller's own terminal.
 const dev_t kDevTty = makedev(5, 0);
@@ -183,6 +187,17 @@ void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Se
                                 ": expected degrees from -5 to 80");
         }
         settings.minElevationDeg = value;
+    }
+    if (const char* rate = lookup("ORBCTL_DOPPLER_RATE"); rate != nullptr && *rate != '\0') {
+        double value = 0.0;
+        const char* end = rate + std::strlen(rate);
+        auto [stop, error] = std::from_chars(rate, end, value, std::chars_format::fixed);
+        if (error != std::errc() || stop != end || !(value >= kLowestDopplerRate) ||
+            value > kHighestDopplerRate) {
+            throw SettingsError(std::string("ORBCTL_DOPPLER_RATE=") + rate +
+                                ": expected updates per second from 0.1 to 20");
+        }
+        settings.dopplerRatePerS = value;
     }
 }
 

@@ -37,6 +37,7 @@ struct Settings {
     std::optional<orbit::Station> station;        // ORBCTL_QTH parsed
     std::vector<std::filesystem::path> tleFiles;  // ORBCTL_TLE (empty: the data drive's sets)
     double minElevationDeg = 0.0;                 // ORBCTL_MIN_ELEVATION
+    double dopplerRatePerS = 4.0;                 // ORBCTL_DOPPLER_RATE
 };
 
 // An invalid setting; what() names the variable, the value and what is expected.
@@ -49,8 +50,8 @@ class SettingsError : public std::runtime_error {
 // Raises SettingsError for an invalid value, and for a COM device that is the program's
 // own terminal.
 Settings readSettings(const std::function<const char*(const char*)>& lookup);
-// The orbit settings (ORBCTL_QTH, ORBCTL_TLE, ORBCTL_MIN_ELEVATION), read into settings by
-// readSettings. Raises SettingsError for an invalid value.
+// The orbit settings (ORBCTL_QTH, ORBCTL_TLE, ORBCTL_MIN_ELEVATION, ORBCTL_DOPPLER_RATE),
+// read into settings by readSettings. Raises SettingsError for an invalid value.
 void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings);
 
 // Raises SettingsError naming the drive's variable when the data drive of the edition

@@ -19,7 +19,14 @@ LocalTime SystemClock::now() {
                      parts.tm_hour,
                      parts.tm_min,
                      parts.tm_sec,
-                     static_cast<int>(tv.tv_usec / 10000)};
+                     static_cast<int>(tv.tv_usec / 10000),
+                     static_cast<int>(tv.tv_usec / 1000 % 10)};
+}
+
+double SystemClock::unixTimeS() {
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
 std::int64_t SystemClock::monotonicMs() {

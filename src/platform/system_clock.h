@@ -8,6 +8,7 @@ namespace orbctl {
 class SystemClock : public Clock {
   public:
     LocalTime now() override;
+    double unixTimeS() override;
     std::int64_t monotonicMs() override;
     void sleepFor(int milliseconds) override;
 };

@@ -1,22 +1,32 @@
 #include "scan/auto_scan.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 
 namespace orbctl {
 namespace {
 
-// The fixed pause of a step that does not fire. With the key test's own wait (at most
-// Console::kPollWaitMs) a step takes a few milliseconds: a pass of 24 entries stays well
-// under the quarter second within which a set-up should follow the start of its minute,
-// and the scan does not keep the processor busy.
-constexpr int kStepPauseMs = 2;
+// The pace of the steps that do not fire: the key test of each waits until this long after
+// the step began, or less when an entry comes due sooner. Fifteen steps a second move the
+// entry counter smoothly; each shown step also wakes the terminal's reader, which may take
+// the processor from the scan for a moment, so a faster pace would cost more wake-ups than
+// it shows. While an entry is due the steps follow at once, so it fires within a pass of
+// steps that do not wait.
+constexpr std::int64_t kStepMs = 66;
+// How long before an entry comes due the port is reopened for its CAT on: the reopen (the
+// close's pause, the checks that no other program holds the port) takes milliseconds that
+// would otherwise delay the first frame after the minute begins.
+constexpr std::int64_t kPortLeadMs = 40;
 
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
@@ -45,35 +55,60 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     console.setColor(0, 11);
 
     FiredThisMinute fired;
+    PassTracker tracker(rt, table, slots);
     int k = 1;
     for (;;) {
-        // One reading serves the display and the comparison, so a step near the turn of an
-        // hour never pairs the hours of one reading with the minutes of the next.
+        // One reading serves the display, the comparison and the next due moment, so a step
+        // near the turn of an hour never pairs the hours of one reading with the minutes of
+        // the next.
         const LocalTime now = console.clock().now();
+        const std::int64_t stepStartMs = console.clock().monotonicMs();
+        const double nowS = console.clock().unixTimeS();
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
+        tracker.service(nowS);
 
-        const float clockValue = clockValueOf(timeText(now));
-        fired.enterMinute(clockValue);
-        if (entryDue(table, k, clockValue, fired)) {
-            fired.add(k);
-            sendSatelliteSetup(rt.link, table[k], slots);
+        const int clockMinute = clockMinuteOf(timeText(now));
+        fired.enterMinute(clockMinute);
+        const int atAos = tracker.dueAtAos(nowS);
+        if (atAos != 0 || (!tracker.startsAtAos(k) && entryDue(table, k, clockMinute, fired))) {
+            const int due = atAos != 0 ? atAos : k;
+            if (atAos == 0) fired.add(k);
+            if (tracker.tracked(due)) {
+                tracker.fire(due, nowS);
+            } else {
+                tracker.endTracking();
+                sendSatelliteSetup(rt.link, table[due], slots);
+            }
+            console.setColor(0, 11);
             k = 1;
             continue;
         }
 
         showStatusLine(console, table[k]);
-        console.pause(kStepPauseMs);
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k));
 
+        console.wakeAt(stepStartMs + kStepMs);
+        if (auto due = msUntilNextDue(table, now, fired)) {
+            console.wakeAt(stepStartMs + *due);
+            if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
+            if (*due > 0 && *due <= kPortLeadMs) rt.link.prepareCatOn();
+        }
+        // The next AOS or Doppler update, on the monotonic scale of the wait.
+        if (auto nextS = tracker.nextMomentS()) {
+            const double aheadMs = std::max(0.0, (*nextS - nowS) * 1000.0);
+            console.wakeAt(stepStartMs + static_cast<std::int64_t>(std::ceil(aheadMs)));
+        }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
+            tracker.stop();
             rt.link.catOff();
             return;
         }
+        tracker.takeKey(key, console.clock().unixTimeS());
         k = k % ScheduleTable::kEntries + 1;
     }
 }

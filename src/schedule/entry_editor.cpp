@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "console/record_file.h"
 #include "schedule/schedule_file.h"
 
 namespace orbctl {
@@ -60,40 +61,22 @@ void showCommandFormat(Console& console) {
     console.printLine("ENTER PARAMETERS AS ONE LINE (UPERCASE) INSERTING COMMAS WHERE INDICATED");
 }
 
-// A text item of the data file ends at its first double quote, so a text holding one
-// would shift every later field of the file on the next load.
-bool holdsQuote(const ScheduleEntry& v) {
-    for (const std::string* text :
-         {&v.satellite, &v.duplex, &v.satTxMode, &v.satRxMode, &v.startTime}) {
-        if (text->find('"') != std::string::npos) return true;
+// The texts as the data file can hold them, so the echo shows what will be saved.
+void makeStorable(ScheduleEntry& v) {
+    for (std::string* text : {&v.satellite, &v.duplex, &v.satTxMode, &v.satRxMode, &v.startTime}) {
+        *text = storableText(*text);
     }
-    return false;
 }
 
-void blankRow(Console& console, int row) {
-    console.moveCursor(row, 1);
-    console.printText(std::string(80, ' '));
-}
-
-// Asks for the seven values until they are confirmed (stored into entry n) or discarded.
-void editCycle(Console& console, ScheduleTable& table, int n) {
-    bool refusedBefore = false;
+// Asks for the seven values until they are confirmed (stored into entry n: true) or
+// discarded (false).
+bool editCycle(Console& console, ScheduleTable& table, int n) {
     for (;;) {
         ScheduleEntry v;
         console.moveCursor(21, 1);
         console.inputFields("", {&v.satellite, &v.duplex, &v.satTxMode, &v.satTxFreq, &v.satRxMode,
                                  &v.satRxFreq, &v.startTime});
-        if (holdsQuote(v)) {
-            blankRow(console, 21);
-            blankRow(console, 23);
-            blankRow(console, 22);
-            console.moveCursor(22, 1);
-            console.printText("DOUBLE QUOTES CANNOT BE STORED - ENTER THE LINE AGAIN");
-            refusedBefore = true;
-            continue;
-        }
-        // The refusal message would otherwise show through behind a shorter echo.
-        if (refusedBefore) blankRow(console, 22);
+        makeStorable(v);
         console.moveCursor(22, 1);
         console.printText("DATA ENTERED AS FOLLOWS:");
         console.printText(v.satellite);
@@ -114,62 +97,65 @@ void editCycle(Console& console, ScheduleTable& table, int n) {
         console.printText(" PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT");
         std::string answer;
         console.inputFields("", {&answer});
-        if (isKeyLetter(answer, 'X')) return;
+        if (isKeyLetter(answer, 'X')) return false;
         if (isKeyLetter(answer, 'R')) {
             console.moveCursor(21, 1);
             console.printLine(std::string(43, ' '));
             continue;
         }
         table[n] = v;
-        return;
+        return true;
     }
 }
 
-void editPath(Console& console, ScheduleTable& table) {
+// The edit path; gives the entry it changed.
+std::optional<int> editPath(Console& console, ScheduleTable& table) {
     console.clearScreen();
     console.moveCursor(1, 1);
     console.printText("ENTER RECORD NO OR NULL TO EXIT                ");
     float record = 0;
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
-    if (!n) return;
+    if (!n) return std::nullopt;
     showEntry(console, table[*n]);
     showCommandFormat(console);
-    editCycle(console, table, *n);
+    if (!editCycle(console, table, *n)) return std::nullopt;
+    return n;
 }
 
-// Works under the listing, which stays in view and scrolls up as the entry is shown.
-void deletePath(Console& console, ScheduleTable& table) {
+// The delete path, under the listing, which stays in view and scrolls up as the entry is
+// shown; gives the entry it deleted.
+std::optional<int> deletePath(Console& console, ScheduleTable& table) {
     console.moveCursor(22, 1);
     console.printLine(std::string(63, ' '));
     console.printText("ENTER RECORD NO TO DELETE OR NULL TO EXIT");
     float record = 0;
     console.inputFields("", {&record});
     std::optional<int> n = selectedEntry(record);
-    if (!n) return;
+    if (!n) return std::nullopt;
     showEntry(console, table[*n]);
     console.printText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE");
     std::string answer;
     console.inputFields("", {&answer});
-    if (!isKeyLetter(answer, 'D')) return;
+    if (!isKeyLetter(answer, 'D')) return std::nullopt;
     table[*n] = kDeletedEntry;
+    return n;
 }
 
 }  // namespace
 
 void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
     Console& console = rt.console;
+    // A file that cannot be saved ends the program now, before anything is typed for it.
+    rt.files.checkWritable(rt.edition.writingName());
     console.selectTextMode();
-    if (isKeyLetter(choice, 'D')) {
-        deletePath(console, table);
-    } else {
-        editPath(console, table);
-    }
+    std::optional<int> changed =
+        isKeyLetter(choice, 'D') ? deletePath(console, table) : editPath(console, table);
     // Every way through the editor ends with the table written back.
     console.clearScreen();
     // The cleared screen shows while a slow drive takes the file.
     console.present(true);
-    saveSchedule(rt, table);
+    saveSchedule(rt, table, changed);
     console.moveCursor(1, 1);
     console.selectTextMode();
     console.setColor(0, 11);

@@ -31,7 +31,8 @@ void drawMenu(Console& console) {
     drawLabels(console, kMenu);
 }
 
-// Polls until a key comes, redrawing the clock on every pass.
+// Polls until a key comes, redrawing the clock on every pass; a pass comes with each change
+// of the clock text, which the clock line asks the console to wake for.
 std::string waitForMenuKey(Console& console) {
     for (;;) {
         console.selectTextMode();
@@ -42,11 +43,21 @@ std::string waitForMenuKey(Console& console) {
     }
 }
 
+// Row of the reset's warning: below the longest reply the prompt's line input can take.
+constexpr int kResetWarningRow = 6;
+
 // Key X: the data file goes back to its defaults once the operator confirms with D or d.
-// The prompt is written in the colours the menu set for its actions.
+// The prompt is written in the colours the menu set for its actions. The reset replaces
+// the whole file, so when another program has saved it since this one loaded it, a line
+// under the prompt says that those entries go too.
 void confirmReset(Runtime& rt) {
     Console& console = rt.console;
     console.clearScreen();
+    if (rt.files.changedByOthers(rt.edition.readingName())) {
+        console.moveCursor(kResetWarningRow, 1);
+        console.printText("THE FILE WAS CHANGED BY ANOTHER PROGRAM: 'D' REPLACES ITS ENTRIES TOO");
+        console.moveCursor(1, 1);
+    }
     console.printText("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT");
     std::string answer;
     console.inputFields("", {&answer});

@@ -7,6 +7,9 @@
 namespace orbctl {
 namespace {
 
+// How often a save tries again when other programs keep changing the file under it.
+constexpr int kSaveAttempts = 10;
+
 void writeEntry(RecordFiles& files, const ScheduleEntry& e) {
     files.writeRecord(kDataFileChannel, {e.satellite, e.duplex, e.satTxMode, e.satTxFreq,
                                          e.satRxMode, e.satRxFreq, e.startTime});
@@ -50,10 +53,34 @@ void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {
     files.closeFile(kDataFileChannel);
 }
 
-void saveSchedule(Runtime& rt, const ScheduleTable& table) {
-    rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, table[k]);
-    rt.files.closeFile(kDataFileChannel);
+void saveSchedule(Runtime& rt, ScheduleTable& table, std::optional<int> changed) {
+    std::optional<ScheduleEntry> mine;
+    if (changed) mine = table[*changed];
+    for (int attempt = 1;; ++attempt) {
+        rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, table[k]);
+        if (rt.files.closeFileIfUnchanged(kDataFileChannel)) return;
+        if (attempt == kSaveAttempts) {
+            throw RunError(ErrorCode::PermissionDenied,
+                           "the data file kept changing while this program saved it");
+        }
+        // Another program saved in between: its entries, with this program's change.
+        ScheduleTable theirs = table;
+        try {
+            rt.files.openForRead(rt.edition.readingName(), kDataFileChannel);
+            readScheduleRecords(rt.files, theirs);
+            table = theirs;
+        } catch (const RunError& error) {
+            // A file removed or damaged meanwhile holds no entries to keep: the table is
+            // saved over it as it is.
+            if (error.number() == static_cast<int>(ErrorCode::InputPastEndOfFile)) {
+                rt.files.closeFile(kDataFileChannel);
+            } else if (error.number() != static_cast<int>(ErrorCode::FileNotFound)) {
+                throw;
+            }
+        }
+        if (mine) table[*changed] = *mine;
+    }
 }
 
 void resetScheduleFile(Runtime& rt) {

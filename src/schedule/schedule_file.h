@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "schedule/schedule_table.h"
 #include "shell/runtime.h"
 
@@ -14,9 +16,11 @@ void loadSchedule(Runtime& rt, ScheduleTable& table);
 // Fills entries 1 to 24 from the data file already open for reading on the data file's
 // channel, and closes it.
 void readScheduleRecords(RecordFiles& files, ScheduleTable& table);
-// Replaces the data file with entries 1 to 24 (crash-safe: the old file stays whole until
-// the new one is complete on disk).
-void saveSchedule(Runtime& rt, const ScheduleTable& table);
+// Replaces the data file with entries 1 to 24 (the old file stays whole until the new one
+// is complete on disk). A save never discards another program's: when the file changed
+// since this program last read or wrote it, the table takes the file's entries again,
+// with entry `changed` (when given) as this program has it, and that is saved.
+void saveSchedule(Runtime& rt, ScheduleTable& table, std::optional<int> changed = std::nullopt);
 // Replaces the data file with 24 default records; the table in memory stays as it is.
 void resetScheduleFile(Runtime& rt);
 

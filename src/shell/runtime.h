@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "cat/cat_link.h"
 #include "console/console.h"
 #include "console/record_file.h"
@@ -7,12 +10,18 @@
 
 namespace orbctl {
 
+struct SkySetup;
+
 // The services every screen works through, built once by main (or by a test with fakes).
 struct Runtime {
     Console& console;
     CatLink& link;
     RecordFiles& files;
     Edition edition;
+    // The station and the TLE sets the scan follows satellites with; none: no tracking.
+    const SkySetup* sky = nullptr;
+    // Writes a remark to the port trace (ORBCTL_TRACE) with the time; none: no trace.
+    std::function<void(const std::string&)> traceNote = nullptr;
 };
 
 }  // namespace orbctl

@@ -331,7 +331,7 @@ Session::Session(const LaunchOptions& options) : emu_(std::make_unique<Emulator>
         env.push_back("FAKETIME=@" + options.fakeTime);
         env.push_back("FAKETIME_NO_CACHE=1");
         // Timeouts and frame pacing keep real time; only the wall clock is moved.
-        env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        if (!options.fakeMonotonic) env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     }
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     std::vector<char*> envp;

@@ -106,6 +106,9 @@ struct LaunchOptions {
     // Start the clock at this local time ("2026-12-12 14:29:55") and let it run, through
     // libfaketime; the real clock when empty.
     std::string fakeTime;
+    // With a sped-up fakeTime ("... x20"): let the monotonic clock run as fast too, so the
+    // program's timed wake-ups keep their place in the faked time.
+    bool fakeMonotonic = false;
     // Standard output and error to these files instead of the terminal (when not empty).
     std::filesystem::path stdoutFile;
     std::filesystem::path stderrFile;

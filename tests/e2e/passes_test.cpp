@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -61,9 +62,16 @@ class PassesTest : public ::testing::Test {
             "ORBCTL_DRIVE_C=" + drive.path().string(),
             // The program must never open a serial port for --passes.
             "ORBCTL_COM1=/nonexistent/serial",
-            "LD_PRELOAD=" + fakeTimeLibrary(),
+            // A sanitized program needs its runtime loaded before the clock library.
+            "LD_PRELOAD=" + (sanitizerRuntime().empty()
+                                 ? fakeTimeLibrary()
+                                 : sanitizerRuntime() + ":" + fakeTimeLibrary()),
             "FAKETIME=" + frozenTime,
         };
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
+        }
         for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
         std::vector<std::string> args = {ORBCTLC_PATH};
         args.insert(args.end(), arguments.begin(), arguments.end());

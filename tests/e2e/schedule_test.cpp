@@ -1,5 +1,9 @@
 // The satellite schedule on the real binary: the data file as the menu, the listing, the
 // editor and the reset leave it on disk.
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include "e2e/program_fixture.h"
 
 namespace orbctl::e2e {
@@ -29,6 +33,21 @@ class ScheduleTest : public ProgramTest {
     }
 
     std::string dataFile() const { return drive.read("SATDATA.DAT").value_or("<missing>"); }
+
+    // From the satellite menu: edits entry n with one line, confirms, and waits for the menu.
+    void editEntry(Session& s, int n, const std::string& line) {
+        openListing(s);
+        s.type("E\r");
+        ASSERT_TRUE(s.waitForTextAt(1, 1, "ENTER RECORD NO OR NULL TO EXIT")) << s.screenText();
+        s.type(std::to_string(n) + "\r");
+        ASSERT_TRUE(s.waitForTextAt(20, 1, "ENTER PARAMETERS AS ONE LINE (UPERCASE)"))
+            << s.screenText();
+        s.type(line + "\r");
+        ASSERT_TRUE(s.waitForTextAt(23, 1, " PRESS ENTER TO INPUT OR R TO REDO OR X TO EXIT? "))
+            << s.screenText();
+        s.type("\r");
+        ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+    }
 };
 
 TEST_F(ScheduleTest, EditDeleteAndResetReachTheDataFile) {
@@ -98,6 +117,106 @@ TEST_F(ScheduleTest, EditDeleteAndResetReachTheDataFile) {
     quit(*s);
     // The schedule work itself sends nothing.
     EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOffHex, kCatOnHex, kCatOffHex}));
+}
+
+// A file written by a Unix editor (LF line ends, a byte order mark, quoted and unquoted
+// items) goes through the editor without damage: listed as it reads, saved with CR LF.
+TEST_F(ScheduleTest, AnLfDataFileSurvivesTheEditor) {
+    std::string lf = "\xEF\xBB\xBF\"AO-91\",\"OFF\",\"FM\",435.25,\"FM\",145.96,\"1430\"\n";
+    for (int k = 2; k <= 24; ++k) lf += "NOSAT,OFF,FM,145.5,FM,434.1,9999\n";
+    drive.write("satdata.dat", lf);
+    auto s = launch();
+    toMainMenu(*s);
+    openMenu(*s);
+    openListing(*s);
+    EXPECT_EQ(s->row(6), " 1 TIME 1430    AO-91         2 TIME 9999    NOSAT");
+    s->type("\r");
+    ASSERT_TRUE(s->waitForTextAt(22, 10, "{Q} Top Menu")) << s->screenText();
+    editEntry(*s, 2, "AO-7,ON,USB,145.9,LSB,432.15,1500");
+    const std::string expected =
+        "\"AO-91\",\"OFF\",\"FM\",435.25,\"FM\",145.96,\"1430\"\r\n"
+        "\"AO-7\",\"ON\",\"USB\",145.9,\"LSB\",432.15,\"1500\"\r\n" +
+        defaultsWith(0, "").substr(2 * kDefaultLine.size());
+    EXPECT_EQ(drive.read("satdata.dat").value_or("<missing>"), expected);
+    openListing(*s);
+    EXPECT_EQ(s->row(6), " 1 TIME 1430    AO-91         2 TIME 1500    AO-7");
+    s->type("\r");
+    ASSERT_TRUE(s->waitForTextAt(22, 10, "{Q} Top Menu")) << s->screenText();
+    s->type("Q");
+    ASSERT_TRUE(s->waitForTextAt(8, 25, "{M}  MANUAL CONTROL")) << s->screenText();
+    quit(*s);
+}
+
+// Two programs on two ports share one data drive: each saves a different entry, and
+// neither save discards the other's.
+TEST_F(ScheduleTest, TwoProgramsOnTwoPortsSavingDifferentEntriesKeepBoth) {
+    SerialLine otherLine;
+    auto first = launch();
+    LaunchOptions o = options();
+    o.com1 = otherLine.path();
+    auto second = launch(o);
+    toMainMenu(*first);
+    toMainMenu(*second, otherLine);
+    // Both load the defaults.
+    openMenu(*first);
+    openMenu(*second);
+
+    const std::string firstLine = "\"AO-7\",\"ON\",\"USB\",145.9,\"LSB\",432.15,\"1430\"\r\n";
+    const std::string secondLine = "\"FO-29\",\"ON\",\"LSB\",145.95,\"USB\",435.85,\"0815\"\r\n";
+    editEntry(*first, 1, "AO-7,ON,USB,145.9,LSB,432.15,1430");
+    EXPECT_EQ(dataFile(), defaultsWith(1, firstLine));
+    editEntry(*second, 2, "FO-29,ON,LSB,145.95,USB,435.85,0815");
+    const std::string both =
+        firstLine + secondLine + defaultsWith(0, "").substr(2 * kDefaultLine.size());
+    EXPECT_EQ(dataFile(), both);
+
+    // The second program now lists the first one's entry; the first one's next save (a
+    // delete of entry 3) keeps the second's.
+    openListing(*second);
+    EXPECT_EQ(second->row(6), " 1 TIME 1430    AO-7          2 TIME 0815    FO-29");
+    second->type("\r");
+    ASSERT_TRUE(second->waitForTextAt(22, 10, "{Q} Top Menu")) << second->screenText();
+    openListing(*first);
+    first->type("D\r");
+    ASSERT_TRUE(first->waitForText("ENTER RECORD NO TO DELETE OR NULL TO EXIT? "))
+        << first->screenText();
+    first->type("3\r");
+    ASSERT_TRUE(first->waitForText("ENTER TO EXIT WITHOUT CHANGING or D TO DELETE? "))
+        << first->screenText();
+    first->type("D\r");
+    ASSERT_TRUE(first->waitForTextAt(22, 10, "{Q} Top Menu")) << first->screenText();
+    std::string expected = firstLine + secondLine + "\"NOSAT\",\"\",\"\",0,\"\",0,\"    \"\r\n" +
+                           defaultsWith(0, "").substr(3 * kDefaultLine.size());
+    EXPECT_EQ(dataFile(), expected);
+
+    for (Session* s : {first.get(), second.get()}) {
+        s->type("Q");
+        ASSERT_TRUE(s->waitForTextAt(8, 25, "{M}  MANUAL CONTROL")) << s->screenText();
+        quit(*s);
+    }
+}
+
+// A FIFO under the data file's name: the satellite functions end the program at once with
+// the file error and CAT off, where the open used to wait for a writer for ever.
+TEST_F(ScheduleTest, AFifoDataFileEndsTheProgramWithTheFileError) {
+    ASSERT_EQ(::mkfifo((drive.path() / "SATDATA.DAT").c_str(), 0666), 0);
+    LaunchOptions o = options();
+    o.stdoutFile = drive.path() / "stdout.txt";
+    auto s = launch(o);
+    toMainMenu(*s);
+    const auto start = Clock::now();
+    s->type("S");
+    EXPECT_EQ(s->waitExit(1000ms), 1);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    RecordProperty("exit_ms", static_cast<int>(took.count()));
+    EXPECT_NE(drive.read("stdout.txt")
+                  .value_or("")
+                  .find("Path/File access error in module ORBCTLC  at address "),
+              std::string::npos);
+    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOffHex}));
+    struct stat st {};
+    ASSERT_EQ(::stat((drive.path() / "SATDATA.DAT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ScheduleTest, DamagedDataFileEndsTheProgramAndIsLeftAlone) {

@@ -21,19 +21,24 @@ void FakeSerialDevice::open(int portNumber) {
     if (failOpenWith != 0) throw RunError(static_cast<ErrorCode>(failOpenWith));
     open_ = true;
     openedPort = portNumber;
-    events.push_back("open " + std::to_string(portNumber));
+    note("open " + std::to_string(portNumber));
 }
 
 void FakeSerialDevice::write(std::span<const std::uint8_t> data) {
     if (failWriteWith != 0) throw RunError(static_cast<ErrorCode>(failWriteWith));
     std::vector<std::uint8_t> chunk(data.begin(), data.end());
     bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    events.push_back("write " + hexBytes(chunk));
+    note("write " + hexBytes(chunk));
 }
 
 void FakeSerialDevice::close() {
     open_ = false;
-    events.push_back("close");
+    note("close");
+}
+
+void FakeSerialDevice::note(const std::string& event) {
+    events.push_back(event);
+    if (onEvent) onEvent(event);
 }
 
 std::string FakeSerialDevice::takeHex() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class FakeSerialDevice : public SerialDevice {
     std::vector<std::uint8_t> bytes;
     // "open 1", "close", and "write" plus the bytes in hexadecimal ("write 00 00 00 00 00").
     std::vector<std::string> events;
+    // Called with each event as it happens (tests note the clock's time of a write).
+    std::function<void(const std::string&)> onEvent;
     int openedPort = 0;
     // Makes the next open (or every write) fail with this error number (0: succeed).
     int failOpenWith = 0;
@@ -31,6 +34,8 @@ class FakeSerialDevice : public SerialDevice {
     std::string takeHex();
 
   private:
+    void note(const std::string& event);
+
     bool open_ = false;
 };
 

@@ -17,13 +17,13 @@ std::string keyOf(std::string_view name) {
 
 }  // namespace
 
-std::string MemoryFiles::readFile(std::string_view name) {
+std::string MemoryFiles::readFile(std::string_view name, std::size_t limit) {
     accesses.push_back("read " + std::string(name));
     if (beforeAccess) beforeAccess(name);
     if (failReadWith != 0) throw RunError(static_cast<ErrorCode>(failReadWith));
     auto file = files_.find(keyOf(name));
     if (file == files_.end()) throw RunError(ErrorCode::FileNotFound, std::string(name));
-    return file->second;
+    return file->second.substr(0, limit);
 }
 
 void MemoryFiles::replaceFile(std::string_view name, std::string_view content) {
@@ -31,6 +31,24 @@ void MemoryFiles::replaceFile(std::string_view name, std::string_view content) {
     if (beforeAccess) beforeAccess(name);
     if (failReplaceWith != 0) throw RunError(static_cast<ErrorCode>(failReplaceWith));
     files_[keyOf(name)] = content;
+}
+
+bool MemoryFiles::replaceFileIf(std::string_view name, const std::optional<std::string>& expected,
+                                std::string_view content) {
+    auto file = files_.find(keyOf(name));
+    std::optional<std::string> now;
+    if (file != files_.end()) now = file->second;
+    if (now != expected) {
+        accesses.push_back("changed " + std::string(name));
+        return false;
+    }
+    replaceFile(name, content);
+    return true;
+}
+
+void MemoryFiles::checkWritable(std::string_view name) {
+    accesses.push_back("check " + std::string(name));
+    if (failReplaceWith != 0) throw RunError(static_cast<ErrorCode>(failReplaceWith));
 }
 
 void MemoryFiles::write(std::string_view name, std::string content) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +16,14 @@ namespace orbctl::testing {
 class MemoryFiles : public DriveFiles {
   public:
     // Raises "File not found" for a missing file, or failReadWith when set.
-    std::string readFile(std::string_view name) override;
+    std::string readFile(std::string_view name, std::size_t limit) override;
     // Raises failReplaceWith when set, leaving the old content as it was.
     void replaceFile(std::string_view name, std::string_view content) override;
+    // As replaceFile, while the file holds `expected`.
+    bool replaceFileIf(std::string_view name, const std::optional<std::string>& expected,
+                       std::string_view content) override;
+    // Raises failReplaceWith when set: a drive that refuses a save refuses this check too.
+    void checkWritable(std::string_view name) override;
 
     // Puts a file on the drive (name with or without the drive letter).
     void write(std::string_view name, std::string content);
@@ -33,7 +39,9 @@ class MemoryFiles : public DriveFiles {
     int failReplaceWith = 0;
     // Called with the program's file name before every read or replacement.
     std::function<void(std::string_view name)> beforeAccess;
-    // Every access in order: "read C:SATDATA.DAT", "replace C:SATDATA.DAT".
+    // Every access in order: "read C:SATDATA.DAT", "replace C:SATDATA.DAT", "check
+    // C:SATDATA.DAT"; a conditional replacement that finds the file changed is "changed
+    // C:SATDATA.DAT".
     std::vector<std::string> accesses;
 
   private:

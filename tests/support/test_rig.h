@@ -17,6 +17,10 @@ namespace orbctl::testing {
 // Everything a screen needs, wired to fakes: scripted keys, a settable clock, a recording
 // serial port and a data drive in memory. Edition C by default.
 struct TestRig {
+    TestRig() { terminal.clock = &clock; }
+    TestRig(const TestRig&) = delete;
+    TestRig& operator=(const TestRig&) = delete;
+
     FakeTerminal terminal;
     FakeClock clock;
     FakeSerialDevice serial;

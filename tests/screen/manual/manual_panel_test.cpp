@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,37 @@ TEST_F(ManualPanelTest, TheClockIsRedrawnOnEveryPass) {
     EXPECT_EQ(clocks, (std::vector<std::string>{"12-12-2026  12:00:00", "01-02-2027  09:05:30",
                                                 "01-02-2027  11:00:00"}));
     EXPECT_EQ(rig.serial.takeHex(), std::string("01 01 01 01 07 ") + kCatOff);
+}
+
+// With time passing only while the panel sleeps: it wakes when the clock text changes, at
+// each half second, and not otherwise; a key that comes during a sleep is taken at once.
+TEST_F(ManualPanelTest, SleepsUntilTheClockTextChangesOrAKeyComes) {
+    rig.clock.set(12, 0, 0, 37);
+    rig.terminal.timePasses = true;
+    const std::int64_t startMs = rig.clock.monotonicMs();
+    std::vector<std::string> clocks;
+    rig.terminal.onPresent = [&](const Screen& shown) {
+        const std::string clock = shown.textAt(4, 27, 20);
+        if (clock.front() != ' ' && (clocks.empty() || clocks.back() != clock)) {
+            clocks.push_back(clock);
+        }
+    };
+    std::int64_t catOffMs = -1;
+    rig.serial.onEvent = [&](const std::string& event) {
+        if (event == std::string("write ") + kCatOff) catOffMs = rig.clock.monotonicMs() - startMs;
+    };
+    rig.terminal.pressAt(startMs + 10000, charKey('q'));
+    manualPanel(rig.rt, slots);
+
+    std::vector<std::int64_t> halfSeconds;
+    std::vector<std::string> texts;
+    for (int i = 0; i <= 10; ++i) {
+        halfSeconds.push_back(startMs + 130 + 1000 * i);
+        texts.push_back("12-12-2026  12:00:" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+    }
+    EXPECT_EQ(rig.terminal.sleepingWakeMoments(), halfSeconds);
+    EXPECT_EQ(clocks, texts);
+    EXPECT_EQ(catOffMs, 10000);
 }
 
 TEST_F(ManualPanelTest, KeysTypedAtOnceAreHandledOnePerPassInOrder) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/clock.h"
@@ -150,7 +154,10 @@ TEST_F(AutoScan, RestartWithinTheMinuteFiresAgain) {
     EXPECT_EQ(fired, (std::vector<Fired>{{2, "14:30:20"}, {2, "14:30:25"}}));
 }
 
-TEST_F(AutoScan, StartTimesReadAsNumbers) {
+// A START TIME fires only when it is a time of day: blanks around one to four digits with
+// HH 0-23 and MM 0-59. Each text is tried at the minute it names or a number reader would
+// make of it.
+TEST_F(AutoScan, OnlyStartTimesThatAreTimesOfDayFire) {
     struct StartCase {
         const char* satellite;
         const char* start;
@@ -159,13 +166,17 @@ TEST_F(AutoScan, StartTimesReadAsNumbers) {
         bool fires;
     };
     const StartCase cases[] = {
-        {"AO-7", "0930", 9, 30, true},   {"AO-7", "930", 9, 30, true},
-        {"AO-7", "14:30", 0, 14, true},  {"AO-7", "14:30", 14, 30, false},
-        {"AO-7", "AOS", 0, 0, true},     {"NOSAT", "1430", 14, 30, false},
-        {"AO-7", "9999", 23, 59, false}, {"nosat", "1430", 14, 30, true},
+        {"AO-7", "1430", 14, 30, true},   {"AO-7", "0930", 9, 30, true},
+        {"AO-7", "930", 9, 30, true},     {"AO-7", " 930", 9, 30, true},
+        {"AO-7", "0", 0, 0, true},        {"AO-7", "14:30", 0, 14, false},
+        {"AO-7", "14:30", 14, 30, false}, {"AO-7", "9999", 23, 59, false},
+        {"AO-7", "2400", 0, 0, false},    {"AO-7", "ABCD", 0, 0, false},
+        {"AO-7", "", 0, 0, false},        {"AO-7", "1460", 15, 0, false},
+        {"NOSAT", "1430", 14, 30, false}, {"nosat", "1430", 14, 30, true},
     };
     for (const StartCase& c : cases) {
-        SCOPED_TRACE(std::string(c.satellite) + " " + c.start);
+        SCOPED_TRACE(std::string(c.satellite) + " \"" + c.start + "\" at " +
+                     std::to_string(c.hour) + ":" + std::to_string(c.minute));
         fired.clear();
         schedule(6, c.satellite, c.start);
         rig.clock.set(c.hour, c.minute, 0);
@@ -173,6 +184,61 @@ TEST_F(AutoScan, StartTimesReadAsNumbers) {
         runUntil(until);
         EXPECT_EQ(fired.size(), c.fires ? 1u : 0u);
     }
+}
+
+// With time passing only while the scan sleeps: it sleeps until the clock text shows the
+// start minute, reopens the port a little before, and sends CAT on at that very moment,
+// without a further sleep.
+TEST_F(AutoScan, WakesAtTheStartMinuteAndSendsTheSetupAtOnce) {
+    schedule(9, "AO-10", "1430");
+    // Off the grid of the steps' pace, so only a wake at the minute itself finds it at once.
+    rig.clock.set(14, 29, 58, 1);
+    rig.terminal.timePasses = true;
+    const std::int64_t startMs = rig.clock.monotonicMs();
+    // The clock text shows 14:30:00 from 14:29:59.50.
+    const std::int64_t minuteShownMs = startMs + 1490;
+    std::vector<std::pair<std::string, std::int64_t>> events;
+    rig.serial.onEvent = [&](const std::string& event) {
+        events.emplace_back(event, rig.clock.monotonicMs() - minuteShownMs);
+    };
+    rig.terminal.pressAt(startMs + 4000, charKey('S'));
+    autoScan(rig.rt, table, slots);
+    collectSetups();
+
+    ASSERT_EQ(fired.size(), 1u);
+    const auto catOn = std::find(events.begin(), events.end(),
+                                 std::pair<std::string, std::int64_t>{"write 00 00 00 00 00", 0});
+    ASSERT_NE(catOn, events.end()) << "no CAT on at the moment the minute shows";
+    // The reopen for that CAT on came just before the minute.
+    ASSERT_GE(catOn - events.begin(), 2);
+    EXPECT_EQ((catOn - 2)->first, "close");
+    EXPECT_EQ((catOn - 1)->first, "open 1");
+    EXPECT_LT((catOn - 1)->second, 0);
+    EXPECT_GE((catOn - 1)->second, -100);
+    // The scan asked to be woken at exactly that moment.
+    const auto moments = rig.terminal.sleepingWakeMoments();
+    EXPECT_NE(std::find(moments.begin(), moments.end(), minuteShownMs), moments.end());
+}
+
+// While nothing is due the scan sleeps between steps: a screen frame rate, not a busy loop,
+// with the entry counter and the status line moving through the entries.
+TEST_F(AutoScan, StepsAtAFrameRateWhileNothingIsDue) {
+    schedule(4, "AO-7", "1430");
+    rig.clock.set(12, 0, 0);
+    rig.terminal.timePasses = true;
+    const std::int64_t startMs = rig.clock.monotonicMs();
+    std::set<std::string> counters;
+    rig.terminal.onPresent = [&](const Screen& shown) {
+        counters.insert(shown.textAt(24, 23, 19));
+    };
+    rig.terminal.pressAt(startMs + 10000, charKey('s'));
+    autoScan(rig.rt, table, slots);
+
+    const auto moments = rig.terminal.sleepingWakeMoments();
+    EXPECT_GE(moments.size(), 10u * 10);
+    EXPECT_LE(moments.size(), 10u * 40);
+    EXPECT_EQ(counters.size(), 24u);
+    EXPECT_TRUE(fired.empty());
 }
 
 TEST_F(AutoScan, TakesHoursAndMinutesFromOneReading) {

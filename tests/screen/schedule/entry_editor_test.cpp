@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "console/run_error.h"
 #include "schedule/satellite_menu.h"
 #include "schedule_fixture.h"
+#include "support/error_of.h"
 
 namespace orbctl {
 namespace {
@@ -167,22 +169,42 @@ TEST_F(EntryEditorTest, RedoBlanksTheInputRowAndEchoesTheNewLine) {
     EXPECT_EQ(table[1].satellite, "B");
 }
 
-// A double quote inside a text would end that item early on the next load.
-TEST_F(EntryEditorTest, ALineWithADoubleQuoteIsRefusedAndAskedAgain) {
-    const std::string good = "OK,ON,USB,1,LSB,2,0001";
-    for (const std::string bad :
-         {"A\"B,ON,USB,1,LSB,2,0001", "A,ON,USB,1,LSB,2,14\"30", "A,O\"N,USB,1,LSB,2,0001"}) {
-        SCOPED_TRACE(bad);
+// The data file cannot carry a double quote in a text: it is stored as "'", and the echo
+// already shows it so, before the operator confirms.
+TEST_F(EntryEditorTest, ADoubleQuoteIsStoredAsASingleQuoteAndEchoedSo) {
+    const struct {
+        const char* line;
+        const char* echo;
+        ScheduleEntry stored;
+    } cases[] = {
+        {"A\"B,ON,USB,1,LSB,2,0001",
+         "A'B,ON,USB, 1 ,LSB, 2 ,0001",
+         {"A'B", "ON", "USB", 1, "LSB", 2, "0001"}},
+        {"A,ON,USB,1,LSB,2,14\"30",
+         "A,ON,USB, 1 ,LSB, 2 ,14'30",
+         {"A", "ON", "USB", 1, "LSB", 2, "14'30"}},
+        {"A,O\"N\",USB,1,LSB,2,0001",
+         "A,O'N',USB, 1 ,LSB, 2 ,0001",
+         {"A", "O'N'", "USB", 1, "LSB", 2, "0001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         ScheduleTable before = table;
-        snapshotBefore(good.size() + 2);
-        edit("E", "1\r" + bad + "\r" + good + "\r\r");
-        EXPECT_EQ(trimmedRow(snapshot, 21), "?");
-        EXPECT_EQ(trimmedRow(snapshot, 22),
-                  "DOUBLE QUOTES CANNOT BE STORED - ENTER THE LINE AGAIN");
-        EXPECT_EQ(trimmedRow(snapshot, 23), "");
-        EXPECT_EQ(table[1].satellite, "OK");
-        EXPECT_EQ(table[1].startTime, "0001");
-        EXPECT_EQ(rig.drive.read("SATDATA.DAT").find("A\""), std::string::npos);
+        snapshotBefore(1);
+        edit("E", std::string("1\r") + c.line + "\r\r");
+        EXPECT_EQ(trimmedRow(snapshot, 22), std::string("DATA ENTERED AS FOLLOWS:") + c.echo);
+        EXPECT_EQ(table[1], c.stored);
+        // What was saved loads back as the same entry.
+        ScheduleTable loaded;
+        rig.files.openForRead("C:SATDATA.DAT", 2);
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+            ScheduleEntry& e = loaded[k];
+            rig.files.readRecord(2, {&e.satellite, &e.duplex, &e.satTxMode, &e.satTxFreq,
+                                     &e.satRxMode, &e.satRxFreq, &e.startTime});
+        }
+        rig.files.closeFile(2);
+        EXPECT_EQ(loaded[1], c.stored);
+        EXPECT_EQ(loaded[2], table[2]);
         table = before;
     }
 }
@@ -223,6 +245,21 @@ TEST_F(EntryEditorTest, DeletePathWorksUnderTheListingAndScrollsIt) {
     rig.terminal.type("\r");
     showScheduleListing(rig.rt, table);
     EXPECT_EQ(rig.at(7, 1, 21), " 3 TIME         NOSAT");
+}
+
+// A data file that cannot be written ends the editor with the save's error before anything
+// is typed for it, so no typed edit is lost at the end.
+TEST_F(EntryEditorTest, AnUnwritableFileEndsTheEditorBeforeAnyKey) {
+    rig.drive.write("SATDATA.DAT", fileOf(table));
+    rig.drive.failReplaceWith = static_cast<int>(ErrorCode::PathFileAccessError);
+    for (const char* choice : {"E", "D"}) {
+        SCOPED_TRACE(choice);
+        rig.terminal.type("1\r");
+        EXPECT_EQ(testing::errorOf([&] { editScheduleEntry(rig.rt, table, choice); }), 75);
+        EXPECT_EQ(rig.terminal.keys.size(), 2u);
+        rig.terminal.keys.clear();
+    }
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), fileOf(table));
 }
 
 TEST_F(EntryEditorTest, DeleteAnsweredOtherwiseKeepsTheEntry) {

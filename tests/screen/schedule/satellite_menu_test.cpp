@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +52,20 @@ TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
     rig.terminal.type("q");
     satelliteMenu(rig.rt, table, slots);
     EXPECT_EQ(shownAtRead, std::vector<std::string>{rowWith({{27, "SATELLITE EDIT MENU"}})});
+}
+
+// The menu's clock wakes it once a second, when the clock text changes; nothing else does.
+TEST_F(SatelliteMenuTest, SleepsUntilTheClockTextChanges) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    rig.clock.set(12, 0, 0, 37);
+    rig.terminal.timePasses = true;
+    const std::int64_t startMs = rig.clock.monotonicMs();
+    rig.terminal.pressAt(startMs + 3000, charKey('q'));
+    satelliteMenu(rig.rt, table, slots);
+    EXPECT_EQ(
+        rig.terminal.sleepingWakeMoments(),
+        (std::vector<std::int64_t>{startMs + 130, startMs + 1130, startMs + 2130, startMs + 3130}));
+    EXPECT_EQ(rig.at(4, 27, 20), "12-12-2026  12:00:03");
 }
 
 TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCatOff) {
@@ -189,6 +204,39 @@ TEST_F(SatelliteMenuTest, ResetPromptTakesDOrLowerCaseDOnly) {
                   rowWith({{1, std::string("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? ") +
                                    c.answer}}));
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), c.resets ? repeated(kDefaultLine, 24) : numbered);
+    }
+}
+
+// The reset replaces the whole file. When another program saved the file after this one
+// loaded it, a line under the prompt says that those entries go too; otherwise the screen
+// holds the prompt alone.
+TEST_F(SatelliteMenuTest, ResetWarnsWhenAnotherProgramSavedTheFile) {
+    const std::string theirs =
+        repeated(fileLine("THEIRS", "ON", "USB", "145.9", "LSB", "435.8", "1200"), 24);
+    for (bool otherSaved : {false, true}) {
+        SCOPED_TRACE(otherSaved ? "saved by another program" : "unchanged");
+        rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+        rig.terminal.type("x\rq");
+        Screen prompt;
+        rig.terminal.beforeRead = [&] {
+            // The other program saves while this one waits for its first menu key.
+            if (otherSaved && rig.terminal.keys.size() == 3) rig.drive.write("SATDATA.DAT", theirs);
+            if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
+        };
+        satelliteMenu(rig.rt, table, slots);
+        rig.terminal.beforeRead = nullptr;
+        EXPECT_EQ(trimmedRow(prompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT?");
+        for (int r = 2; r <= 25; ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(trimmedRow(prompt, r),
+                      otherSaved && r == 6
+                          ? "THE FILE WAS CHANGED BY ANOTHER PROGRAM: 'D' REPLACES ITS ENTRIES TOO"
+                          : "");
+        }
+        if (otherSaved) {
+            EXPECT_EQ(prompt.cell(6, 1).attr, 0x02);
+        }
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), otherSaved ? theirs : repeated(kDefaultLine, 24));
     }
 }
 

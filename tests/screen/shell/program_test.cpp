@@ -103,6 +103,16 @@ TEST(MainMenuTest, QuitShowsTheClosingScreenAndSendsCatOffAfterEnter) {
     }
 }
 
+// The port prompt, the main menu and the closing screen's line input show no clock: they
+// sleep until a key, with no time limit.
+TEST(MainMenuTest, ScreensWithoutAClockSleepUntilAKey) {
+    TestRig rig;
+    rig.terminal.type("1q\r");
+    runProgram(rig.rt);
+    ASSERT_EQ(rig.terminal.waits.size(), 3u);
+    for (const FakeTerminal::Wait& wait : rig.terminal.waits) EXPECT_LT(wait.timeoutMs, 0);
+}
+
 TEST(MainMenuTest, ClosingScreenWaitsForEnterBeforeCatOff) {
     TestRig rig;
     rig.terminal.type("1qabc");

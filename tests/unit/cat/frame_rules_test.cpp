@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "cat/cat_link.h"
 #include "console/run_error.h"
 #include "support/fake_serial.h"
@@ -122,6 +126,37 @@ TEST_F(CatLinkTest, CatOnAndOffCloseReopenAndSendFiveBytes) {
                                         "write 00 00 00 00 00", "close", "open 1",
                                         "write 80 80 80 80 80", "write 01 01 01 01 07"}));
     EXPECT_TRUE(link.isOpen());
+}
+
+// A CAT on that must leave at a set moment has its reopen done ahead; anything else sent
+// or closed in between means the CAT on reopens as usual.
+TEST_F(CatLinkTest, PreparedCatOnSendsWithoutASecondReopen) {
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        std::vector<std::string> events;
+    };
+    const std::string catOn = "write 00 00 00 00 00";
+    const Case cases[] = {
+        {"nothing", [] {}, {"close", "open 1", catOn}},
+        {"prepared twice", [&] { link.prepareCatOn(); }, {"close", "open 1", catOn}},
+        {"a frame",
+         [&] { link.sendFrame(1, 1, 1, 1, 7); },
+         {"close", "open 1", "write 01 01 01 01 07", "close", "open 1", catOn}},
+        {"CAT off",
+         [&] { link.catOff(); },
+         {"close", "open 1", "close", "open 1", "write 80 80 80 80 80", "close", "open 1", catOn}},
+        {"closed", [&] { link.closePort(); }, {"close", "open 1", "close", "open 1", catOn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.catOff();
+        device.events.clear();
+        link.prepareCatOn();
+        c.between();
+        link.catOn();
+        EXPECT_EQ(device.events, c.events);
+    }
 }
 
 TEST_F(CatLinkTest, CatOnAndOffUseThePortChosen) {

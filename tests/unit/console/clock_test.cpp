@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace orbctl {
 namespace {
 
@@ -35,6 +37,43 @@ TEST(ClockTextTest, DateTextIsMonthDayYear) {
     time.month = 12;
     time.day = 31;
     EXPECT_EQ(dateText(time), "12-31-2026");
+}
+
+// The time text rounds to the nearest second, so it changes at every half second; a clock
+// screen sleeps until then.
+TEST(ClockTextTest, NextTextChangeIsAtTheNextHalfSecond) {
+    struct Case {
+        int second, hundredths, thousandths;
+        long long msOfDay;
+        long long msUntilChange;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 43200000, 500},   {0, 37, 4, 43200374, 126}, {0, 49, 9, 43200499, 1},
+        {0, 50, 0, 43200500, 1000}, {0, 99, 9, 43200999, 501}, {59, 75, 0, 43259750, 750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msOfDay);
+        LocalTime time;
+        time.hour = 12;
+        time.second = c.second;
+        time.hundredths = c.hundredths;
+        time.thousandths = c.thousandths;
+        EXPECT_EQ(millisecondOfDay(time), c.msOfDay);
+        EXPECT_EQ(msUntilTimeTextChanges(time), c.msUntilChange);
+        // Just before the change the text still shows the old second; at it, the new one.
+        LocalTime before = time;
+        LocalTime after = time;
+        const long long beforeMs = c.msOfDay + c.msUntilChange - 1;
+        const long long afterMs = c.msOfDay + c.msUntilChange;
+        for (auto [t, ms] : {std::pair{&before, beforeMs}, std::pair{&after, afterMs}}) {
+            t->second = static_cast<int>(ms / 1000 % 60);
+            t->minute = static_cast<int>(ms / 60000 % 60);
+            t->hundredths = static_cast<int>(ms % 1000 / 10);
+            t->thousandths = static_cast<int>(ms % 10);
+        }
+        EXPECT_EQ(timeText(before), timeText(time));
+        EXPECT_NE(timeText(after), timeText(time));
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,12 +99,35 @@ TEST_F(RecordFilesTest, ReadingRules) {
         {"quoted text on a number target reads as 0", "\"FM\",5\r\n", {0.0f, 5.0f}},
         {"blanks after a closing quote", "\"A\"   ,\"B\"  \r\n\"C\"", {s + "A", s + "B", s + "C"}},
         {"unquoted: leading tabs go, trailing tabs stay", "\t X\t ,Y\r\n", {s + "X\t", s + "Y"}},
-        {"unquoted: LF dropped, LF CR dropped",
+        {"unquoted: a lone LF ends an item as CR LF does, and so does LF CR",
          "AB\nCD,E\n\rF,G\r\n",
-         {s + "ABCD", s + "EF", s + "G"}},
-        {"quoted keeps commas and line ends", "\"a,\r\nb\",1", {s + "a,\r\nb", 1.0f}},
+         {s + "AB", s + "CD", s + "E", s + "F", s + "G"}},
+        {"LF line ends after quoted items",
+         "\"AO-91\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\n\"B\"  \n\"C\"\n",
+         {s + "AO-91", s + "OFF", s + "FM", 145.5f, s + "FM", 434.1f, s + "9999", s + "B",
+          s + "C"}},
+        {"LF line ends after unquoted items",
+         "NOSAT,OFF,FM,145.5,FM,434.1,9999\nAO-7,1\n",
+         {s + "NOSAT", s + "OFF", s + "FM", 145.5f, s + "FM", 434.1f, s + "9999", s + "AO-7",
+          1.0f}},
+        {"numbers ended by LF, with blanks before it",
+         "7\n8  \n9\n\r10",
+         {7.0f, 8.0f, 9.0f, 10.0f}},
+        {"an empty line is an empty item",
+         "A\n\nB\r\n\r\nC",
+         {s + "A", s + "", s + "B", s + "", s + "C"}},
+        {"a UTF-8 byte order mark opening the file is skipped",
+         "\xEF\xBB\xBF\"A\",1\r\n",
+         {s + "A", 1.0f}},
+        {"a byte order mark elsewhere is text", "A,\xEF\xBB\xBF", {s + "A", s + "\xEF\xBB\xBF"}},
+        {"quoted keeps commas and line ends", "\"a,\r\nb\n\",1", {s + "a,\r\nb\n", 1.0f}},
         {"end of file ends a quoted item", "\"ABC", {s + "ABC"}},
-        {"a double quote inside a text splits it", "\"a\"b\",1", {s + "a", s + "b\"", 1.0f}},
+        {"a double quote inside a text splits it, the rest reads with a single quote",
+         "\"a\"b\",1",
+         {s + "a", s + "b'", 1.0f}},
+        {"a hand-typed double quote reads as the single quote a save writes",
+         "AB\"C, \"D\"E\n",
+         {s + "AB'C", s + "D", s + "E"}},
         {"number ended by blanks then CR LF", "7   \r\n8", {7.0f, 8.0f}},
         {"bare CR ends items", "A\rB\r3\r", {s + "A", s + "B", 3.0f}},
         {"Ctrl+Z ends the file", "\"A\",1\r\n\x1a\"B\",2\r\n", {s + "A", 1.0f}},
@@ -226,6 +251,139 @@ TEST_F(RecordFilesTest, FailuresOfTheDriveCloseTheChannel) {
     EXPECT_EQ(drive.read("SATDATA.DAT"), kDefaultLine);
     files.openForRead("C:SATDATA.DAT", 2);
     files.closeFile(2);
+}
+
+// A file that goes on past the size limit is read up to it: records that end before it
+// load, an item that runs into it is "Input past end of file", never a cut-off value.
+TEST_F(RecordFilesTest, ReadingStopsAtTheSizeLimit) {
+    const std::string fill(kLargestRecordFile, 'x');
+    const struct {
+        const char* name;
+        std::string content;
+        std::size_t fullItems;  // items that read before the error (or the real end)
+        int error;              // of the read after them
+    } cases[] = {
+        {"24 records, then far more than the limit",
+         std::string(kDefaultLine) + std::string(200000, '\0'), 7, 0},
+        {"exactly the limit: the item ends at the file's end", fill, 1, 62},
+        {"one byte more: the item reaches the limit", fill + "y", 0, 62},
+        {"a quoted item open up to the limit", "\"" + fill, 0, 62},
+        {"a Ctrl+Z before the limit ends the file", "1,2\x1a" + fill + fill, 2, 62},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.write("BIG.DAT", c.content);
+        files.openForRead("C:BIG.DAT", 2);
+        for (std::size_t i = 0; i < c.fullItems; ++i) {
+            std::string item;
+            EXPECT_EQ(errorOf([&] { files.readRecord(2, {&item}); }), 0) << i;
+        }
+        if (c.error != 0) {
+            std::string item;
+            std::string detail;
+            EXPECT_EQ(errorOf([&] { files.readRecord(2, {&item}); }, &detail), c.error);
+        }
+        files.closeFile(2);
+    }
+}
+
+// Any table saved and loaded again is the same table, but for the two bytes the format
+// cannot carry in a text: texts of any bytes, numbers as the program holds them (read
+// from their written or typed forms).
+TEST_F(RecordFilesTest, AnyTableReadsBackAsSaved) {
+    std::mt19937 random(20261212);
+    auto anyText = [&] {
+        std::string text(random() % 24, ' ');
+        for (char& c : text) c = static_cast<char>(random() % 256);
+        return text;
+    };
+    const char* const specials[] = {"0", "-1", "1E+07", "1.5E-07", ".5", "434.1", "-3.402823E+38"};
+    auto anyNumber = [&] {
+        if (random() % 4 == 0) return parseNumber(specials[random() % std::size(specials)]);
+        return parseNumber(std::to_string(random() % 1000) + "." + std::to_string(random() % 1000));
+    };
+    struct Entry {
+        std::string texts[5];
+        float numbers[2];
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Entry> table(24);
+        for (Entry& e : table) {
+            for (std::string& t : e.texts) t = anyText();
+            for (float& n : e.numbers) n = anyNumber();
+        }
+        files.openForWrite("C:SATDATA.DAT", 2);
+        for (const Entry& e : table) {
+            files.writeRecord(2, {e.texts[0], e.texts[1], e.texts[2], e.numbers[0], e.texts[3],
+                                  e.numbers[1], e.texts[4]});
+        }
+        files.closeFile(2);
+        files.openForRead("C:SATDATA.DAT", 2);
+        for (const Entry& e : table) {
+            Entry back;
+            files.readRecord(2, {&back.texts[0], &back.texts[1], &back.texts[2], &back.numbers[0],
+                                 &back.texts[3], &back.numbers[1], &back.texts[4]});
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(back.texts[i], storableText(e.texts[i]));
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(back.numbers[i], e.numbers[i]);
+        }
+        std::string past;
+        EXPECT_EQ(errorOf([&] { files.readRecord(2, {&past}); }), 62);
+        files.closeFile(2);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+TEST(StorableText, OnlyTheDoubleQuoteAndCtrlZChange) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    std::string expected = all;
+    expected['"'] = '\'';
+    expected[26] = '?';
+    EXPECT_EQ(storableText(all), expected);
+}
+
+// Two programs on one drive: each save of one notices the other's save in between.
+TEST_F(RecordFilesTest, ASaveNoticesAnotherProgramsSaveInBetween) {
+    RecordFiles other{drive};
+    drive.write("SATDATA.DAT", kDefaultLine);
+    std::string item;
+    files.openForRead("c:satdata.dat", 2);
+    files.closeFile(2);
+    EXPECT_FALSE(files.changedByOthers("C:SATDATA.DAT"));
+
+    other.openForRead("C:SATDATA.DAT", 2);
+    other.closeFile(2);
+    other.openForWrite("C:SATDATA.DAT", 2);
+    other.writeRecord(2, {std::string("THEIRS")});
+    EXPECT_TRUE(other.closeFileIfUnchanged(2));
+    EXPECT_TRUE(files.changedByOthers("C:SATDATA.DAT"));
+    EXPECT_FALSE(other.changedByOthers("C:SATDATA.DAT"));
+
+    // The stale save leaves their file; after a new read it goes through.
+    files.openForWrite("C:SATDATA.DAT", 2);
+    files.writeRecord(2, {std::string("MINE")});
+    EXPECT_FALSE(files.closeFileIfUnchanged(2));
+    EXPECT_EQ(drive.read("SATDATA.DAT"), "\"THEIRS\"\r\n");
+    files.openForRead("C:SATDATA.DAT", 2);
+    files.readRecord(2, {&item});
+    files.closeFile(2);
+    files.openForWrite("C:SATDATA.DAT", 2);
+    files.writeRecord(2, {item + "+MINE"});
+    EXPECT_TRUE(files.closeFileIfUnchanged(2));
+    EXPECT_EQ(drive.read("SATDATA.DAT"), "\"THEIRS+MINE\"\r\n");
+
+    // A file removed by the other program is a change too; a file never read is not.
+    drive.remove("SATDATA.DAT");
+    EXPECT_TRUE(files.changedByOthers("C:SATDATA.DAT"));
+    EXPECT_FALSE(files.changedByOthers("C:OTHER.DAT"));
+    files.openForWrite("C:OTHER.DAT", 2);
+    EXPECT_TRUE(files.closeFileIfUnchanged(2));
+    // A file found missing at a read must still be missing for the save.
+    EXPECT_EQ(errorOf([&] { files.openForRead("C:SATDATA.DAT", 2); }), 53);
+    drive.write("SATDATA.DAT", "\"NEW\"\r\n");
+    files.openForWrite("C:SATDATA.DAT", 2);
+    EXPECT_FALSE(files.closeFileIfUnchanged(2));
 }
 
 }  // namespace

@@ -149,15 +149,18 @@ TEST(SettingsTest, OrbitSettings) {
     EXPECT_FALSE(unset.station.has_value());
     EXPECT_TRUE(unset.tleFiles.empty());
     EXPECT_EQ(unset.minElevationDeg, 0.0);
+    EXPECT_EQ(unset.dopplerRatePerS, 4.0);
 
     const Settings set = readFrom({{"ORBCTL_QTH", "JO62qm"},
                                    {"ORBCTL_TLE", "/a/amateur.txt::b.tle:"},
-                                   {"ORBCTL_MIN_ELEVATION", "7.5"}});
+                                   {"ORBCTL_MIN_ELEVATION", "7.5"},
+                                   {"ORBCTL_DOPPLER_RATE", "2.5"}});
     ASSERT_TRUE(set.station.has_value());
     EXPECT_EQ(set.qth, "JO62qm");
     EXPECT_NEAR(set.station->latitudeDeg, 52.52, 0.01);
     EXPECT_EQ(set.tleFiles, (std::vector<std::filesystem::path>{"/a/amateur.txt", "b.tle"}));
     EXPECT_EQ(set.minElevationDeg, 7.5);
+    EXPECT_EQ(set.dopplerRatePerS, 2.5);
 
     const Settings coordinates = readFrom({{"ORBCTL_QTH", "-33.87,151.21,50"}});
     ASSERT_TRUE(coordinates.station.has_value());
@@ -176,6 +179,10 @@ TEST(SettingsTest, InvalidOrbitSettingsAreRefusedWithTheirName) {
         {"ORBCTL_MIN_ELEVATION", "81"},
         {"ORBCTL_MIN_ELEVATION", "-6"},
         {"ORBCTL_MIN_ELEVATION", "5deg"},
+        {"ORBCTL_DOPPLER_RATE", "0"},
+        {"ORBCTL_DOPPLER_RATE", "21"},
+        {"ORBCTL_DOPPLER_RATE", "4/s"},
+        {"ORBCTL_DOPPLER_RATE", "-1"},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(std::string(name) + "=" + value);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/run_error.h"
+#include "shell/edition.h"
 #include "support/test_rig.h"
 
 namespace orbctl {
@@ -145,6 +147,97 @@ TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
         rig.drive.failReplaceWith = 0;
         rig.files.abandonAll();
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
+    }
+}
+
+// A file written with LF line ends (as Unix editors write it) loads entry for entry, and
+// the next save writes it with CR LF.
+TEST_F(ScheduleFileTest, AnLfFileLoadsAndIsSavedWithCrLf) {
+    std::string lf = numberedFile(24);
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
+    rig.drive.write("SATDATA.DAT", "\xEF\xBB\xBF" + lf);
+    loadSchedule(rig.rt, table);
+    EXPECT_EQ(table[1].satellite, "SAT1");
+    EXPECT_EQ(table[24].startTime, "1024");
+    saveSchedule(rig.rt, table);
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
+}
+
+// A second program on the same drive (another port, the same data file).
+struct OtherProgram {
+    explicit OtherProgram(testing::TestRig& rig)
+        : files(rig.drive), rt{rig.console, rig.link, files, editionFor('C')} {}
+    RecordFiles files;
+    Runtime rt;
+    ScheduleTable table;
+};
+
+// Two programs load the file, each changes a different entry and saves: both changes
+// stay, and the later saver's table shows the earlier one's entry.
+TEST_F(ScheduleFileTest, TwoProgramsSavingDifferentEntriesKeepBoth) {
+    const ScheduleEntry ours{"AO-7", "ON", "USB", 145.9f, "LSB", 432.15f, "1430"};
+    const ScheduleEntry theirs{"FO-29", "ON", "LSB", 145.95f, "USB", 435.85f, "0815"};
+    struct Case {
+        const char* name;
+        std::optional<int> ourChange;  // what this program's editor changed
+    } cases[] = {{"edit of entry 2", 2}, {"editor left unchanged", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.drive.write("SATDATA.DAT", numberedFile(24));
+        OtherProgram other(rig);
+        loadSchedule(rig.rt, table);
+        loadSchedule(other.rt, other.table);
+        other.table[5] = theirs;
+        saveSchedule(other.rt, other.table, 5);
+
+        if (c.ourChange) table[*c.ourChange] = ours;
+        saveSchedule(rig.rt, table, c.ourChange);
+        ScheduleTable onDisk;
+        loadSchedule(rig.rt, onDisk);
+        EXPECT_EQ(onDisk[5], theirs);
+        EXPECT_EQ(table[5], theirs) << "the table is what was saved";
+        EXPECT_EQ(onDisk[2], c.ourChange ? ours : table[2]);
+        EXPECT_EQ(onDisk[1].satellite, "SAT1");
+
+        // The other program's next save keeps ours in turn.
+        other.table[7].satellite = "SEVEN";
+        saveSchedule(other.rt, other.table, 7);
+        loadSchedule(rig.rt, onDisk);
+        EXPECT_EQ(onDisk[2], c.ourChange ? ours : table[2]);
+        EXPECT_EQ(onDisk[5], theirs);
+        EXPECT_EQ(onDisk[7].satellite, "SEVEN");
+    }
+}
+
+// This program's own reset does not count as another program's save: an editor run after
+// it writes the entries held in memory back over the defaults.
+TEST_F(ScheduleFileTest, AfterOwnResetTheTableInMemoryIsSavedWhole) {
+    rig.drive.write("SATDATA.DAT", numberedFile(24));
+    loadSchedule(rig.rt, table);
+    resetScheduleFile(rig.rt);
+    EXPECT_FALSE(rig.files.changedByOthers(rig.rt.edition.readingName()));
+    saveSchedule(rig.rt, table);
+    EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
+}
+
+// Another program left a file that does not load (cut short, removed): there is nothing
+// of it to keep, and this program's table is saved.
+TEST_F(ScheduleFileTest, AFileDamagedOrRemovedMeanwhileTakesTheTable) {
+    for (const std::optional<std::string>& left :
+         {std::optional<std::string>(numberedFile(3)), std::optional<std::string>()}) {
+        SCOPED_TRACE(left ? "damaged" : "removed");
+        rig.drive.write("SATDATA.DAT", numberedFile(24));
+        loadSchedule(rig.rt, table);
+        if (left) {
+            rig.drive.write("SATDATA.DAT", *left);
+        } else {
+            rig.drive.remove("SATDATA.DAT");
+        }
+        table[4].satellite = "MINE";
+        saveSchedule(rig.rt, table, 4);
+        std::string expected = numberedFile(24);
+        expected.replace(expected.find("SAT4"), 4, "MINE");
+        EXPECT_EQ(rig.drive.read("SATDATA.DAT"), expected);
     }
 }
 

@@ -1,0 +1,153 @@
+#include "scan/tracking.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/keys.h"
+
+namespace orbctl {
+namespace {
+
+// Slot 1 takes the hundreds of MHz as one hexadecimal digit, so 15 (1500 MHz) is the top.
+constexpr double kFineLimitHz = 1.6e9;
+constexpr double kStepHz = 10.0;
+constexpr std::size_t kStatusWidth = 79;
+constexpr std::size_t kNameWidth = 11;
+
+double roundToStep(double frequencyHz) {
+    return std::round(frequencyHz / kStepHz) * kStepHz;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The time from now until a value moving at a rate leaves the 10 Hz step of the value last
+// sent (half a step either side of it); infinite when it does not move.
+double timeToNextStepS(double wantedHz, double sentHz, double rateHzPerS) {
+    if (rateHzPerS == 0.0 || !std::isfinite(rateHzPerS)) return INFINITY;
+    const double edgeHz = sentHz + (rateHzPerS > 0.0 ? 1.0 : -1.0) * kStepHz / 2.0;
+    return std::max(0.0, (edgeHz - wantedHz) / rateHzPerS);
+}
+
+}  // namespace
+
+bool isAosStartTime(std::string_view startTime) {
+    while (!startTime.empty() && isBlank(startTime.front())) startTime.remove_prefix(1);
+    while (!startTime.empty() && isBlank(startTime.back())) startTime.remove_suffix(1);
+    if (startTime.size() != 3) return false;
+    return isKeyLetter(startTime.substr(0, 1), 'A') && isKeyLetter(startTime.substr(1, 1), 'O') &&
+           isKeyLetter(startTime.substr(2, 1), 'S');
+}
+
+double scheduleFrequencyHz(float frequencyMhz) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text - 1, frequencyMhz);
+    if (error != std::errc()) return static_cast<double>(frequencyMhz) * 1e6;
+    *end = '\0';
+    return std::strtod(text, nullptr) * 1e6;
+}
+
+std::optional<std::string> fineFrequencyDigits(double frequencyHz) {
+    const double rounded = roundToStep(frequencyHz);
+    if (!(frequencyHz >= 0.0) || rounded >= kFineLimitHz) return std::nullopt;
+    long long tens = std::llround(rounded / kStepHz);
+    std::string digits(8, '0');
+    for (int i = 7; i >= 1; --i, tens /= 10)
+        digits[static_cast<std::size_t>(i)] = "0123456789"[tens % 10];
+    digits[0] = "0123456789ABCDEF"[tens];
+    return digits;
+}
+
+bool sendFineFrequencyFrame(CatLink& link, CommandSlots& slots, double frequencyHz, int opcode) {
+    const std::optional<std::string> digits = fineFrequencyDigits(frequencyHz);
+    if (!digits) return false;
+    for (std::size_t j = 1; j <= 8; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
+    link.sendDigitFrame(slots, opcode);
+    // The plain set-up leaves slot 8 as it finds it and counts on it reading 0.
+    slots[8] = "0";
+    return true;
+}
+
+TransponderTuning::TransponderTuning(std::string_view uplinkMode, std::string_view downlinkMode)
+    : inverting_((uplinkMode == "LSB" && downlinkMode == "USB") ||
+                 (uplinkMode == "USB" && downlinkMode == "LSB")) {}
+
+std::optional<int> TransponderTuning::downlinkStepHz(std::string_view key) {
+    if (key.size() != 2 || key[0] != '\0') return std::nullopt;
+    switch (static_cast<std::uint8_t>(key[1])) {
+        case scan::kLeft:
+            return -10;
+        case scan::kRight:
+            return 10;
+        case scan::kCtrlLeft:
+            return -100;
+        case scan::kCtrlRight:
+            return 100;
+        case scan::kUp:
+            return 1000;
+        case scan::kDown:
+            return -1000;
+        default:
+            return std::nullopt;
+    }
+}
+
+void TransponderTuning::step(int downlinkStepHz) {
+    downlinkShiftHz_ += downlinkStepHz;
+    uplinkShiftHz_ += inverting_ ? -downlinkStepHz : downlinkStepHz;
+}
+
+DopplerUpdater::DopplerUpdater(double maxUpdatesPerSecond)
+    : minIntervalS_(1.0 / maxUpdatesPerSecond) {}
+
+void DopplerUpdater::setupSent(const LinkFrequencies& sent, double unixTimeS) {
+    sent_ = {roundToStep(sent.downlinkHz), roundToStep(sent.uplinkHz)};
+    lastUpdateS_ = unixTimeS;
+}
+
+LinkUpdate DopplerUpdater::update(const LinkFrequencies& wanted, double unixTimeS) {
+    LinkUpdate update;
+    if (unixTimeS < earliestS()) return update;
+    const LinkFrequencies rounded{roundToStep(wanted.downlinkHz), roundToStep(wanted.uplinkHz)};
+    if (rounded.downlinkHz != sent_.downlinkHz) update.downlinkHz = rounded.downlinkHz;
+    if (rounded.uplinkHz != sent_.uplinkHz) update.uplinkHz = rounded.uplinkHz;
+    if (update.empty()) return update;
+    sent_ = rounded;
+    lastUpdateS_ = unixTimeS;
+    return update;
+}
+
+double DopplerUpdater::nextUpdateS(const LinkFrequencies& wanted, const LinkFrequencies& rateHzPerS,
+                                   double unixTimeS, double maxWaitS) const {
+    const double waitS =
+        std::min({timeToNextStepS(wanted.downlinkHz, sent_.downlinkHz, rateHzPerS.downlinkHz),
+                  timeToNextStepS(wanted.uplinkHz, sent_.uplinkHz, rateHzPerS.uplinkHz), maxWaitS});
+    return std::max(unixTimeS + waitS, earliestS());
+}
+
+std::string megahertzText(double frequencyHz) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.5f", roundToStep(frequencyHz) / 1e6);
+    return text;
+}
+
+std::string trackingStatusText(std::string_view satellite, double azimuthDeg, double elevationDeg,
+                               const LinkFrequencies& sent) {
+    std::string name(satellite.substr(0, kNameWidth));
+    name.resize(kNameWidth, ' ');
+    char angles[40];
+    // An azimuth that rounds to 360.0 shows as 0.0.
+    double azimuth = std::round(azimuthDeg * 10.0) / 10.0;
+    if (azimuth >= 360.0) azimuth -= 360.0;
+    std::snprintf(angles, sizeof angles, " AZ %5.1f  EL %5.1f", azimuth, elevationDeg);
+    std::string text = name + angles + "  DOWN " + megahertzText(sent.downlinkHz) + " MHz  UP " +
+                       megahertzText(sent.uplinkHz) + " MHz";
+    text.resize(kStatusWidth, ' ');
+    return text;
+}
+
+}  // namespace orbctl

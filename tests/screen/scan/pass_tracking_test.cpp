@@ -1,0 +1,341 @@
+// The scan following a satellite through a pass, on the fake clock with a fixed TLE set and
+// station: AOS entries, the corrected set-up, Doppler updates, LOS, S, another entry, keys.
+#include "scan/pass_tracking.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cat/cat_codes.h"
+#include "console/keys.h"
+#include "orbit/satellite_view.h"
+#include "scan/auto_scan.h"
+#include "support/test_rig.h"
+
+namespace orbctl {
+namespace {
+
+using testing::TestRig;
+
+const char* const kIssTle =
+    "ISS (ZARYA)\n"
+    "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n";
+const orbit::Station kBerlin{52.5208, 13.375, 40.0};
+// 2026-12-12 00:00 UTC; the fake clock's local time is UTC.
+constexpr double kDayStartS = 1797033600.0;
+constexpr float kUplinkMhz = 145.9f;
+constexpr float kDownlinkMhz = 435.8f;
+
+using Bytes = std::array<std::uint8_t, 5>;
+
+// A frame seen on the line and the time of the scan step that sent it.
+struct Frame {
+    double unixTimeS;
+    Bytes bytes;
+    bool isCatOn() const { return bytes == Bytes{0, 0, 0, 0, 0}; }
+    bool isCatOff() const { return bytes == Bytes{0x80, 0x80, 0x80, 0x80, 0x80}; }
+    std::uint8_t opcode() const { return bytes[4]; }
+    bool isFrequency() const {
+        return opcode() == cat::kSatTxFrequencyOpcode || opcode() == cat::kSatRxFrequencyOpcode;
+    }
+    // The frequency of a frequency frame in hertz (the first digit may be A..F).
+    double hz() const {
+        double value = 0.0;
+        for (int i = 0; i < 4; ++i) value = value * 100.0 + (bytes[i] >> 4) * 10 + (bytes[i] & 15);
+        return value * 10.0;
+    }
+};
+
+class PassTrackingScan : public ::testing::Test {
+  protected:
+    PassTrackingScan() {
+        sky.station = kBerlin;
+        sky.sets = orbit::readTleText(kIssTle, "iss.tle").sets;
+        freshRig(&sky);
+        for (int k = 0; k < ScheduleTable::kSlots; ++k) {
+            table[k] = {"NOSAT", "OFF", "FM", kUplinkMhz, "FM", kDownlinkMhz, "9999"};
+        }
+        view.emplace(sky.sets.at(0), kBerlin, 0.0);
+        pass = *view->nextPass(kDayStartS, 86400.0);
+    }
+
+    // A new rig (fakes in their first state) working with a sky setup.
+    void freshRig(const SkySetup* setup) {
+        rig_ = std::make_unique<TestRig>();
+        rig_->rt.sky = setup;
+        rig_->terminal.maxIdlePolls = 10'000'000;
+        frames.clear();
+        parsed_ = 0;
+    }
+    TestRig& rig() { return *rig_; }
+
+    void entry(int k, const std::string& satellite, const std::string& start,
+               const std::string& txMode = "FM", const std::string& rxMode = "FM") {
+        table[k] = {satellite, "ON", txMode, kUplinkMhz, rxMode, kDownlinkMhz, start};
+    }
+
+    // Runs one scan from a time. Before every key read the frames written so far are stamped
+    // with the step's time, the clock moves on by stepMs and `act` may queue keys; the scan
+    // must stop by itself through a queued S.
+    void run(double fromUnixS, long long stepMs, const std::function<void()>& act) {
+        rig().clock.setUnixTime(fromUnixS);
+        rig().terminal.beforeRead = [&] {
+            collect();
+            rig().clock.advanceMs(stepMs);
+            act();
+        };
+        autoScan(rig().rt, table, slots);
+        rig().terminal.beforeRead = nullptr;
+        collect();
+    }
+    void runUntil(double fromUnixS, double untilUnixS, long long stepMs = 50) {
+        run(fromUnixS, stepMs, [&] { stopAt(untilUnixS); });
+    }
+    void stopAt(double untilUnixS) {
+        if (rig().clock.unixTimeS() >= untilUnixS && rig().terminal.keys.empty())
+            rig().terminal.type("S");
+    }
+    void collect() {
+        const auto& bytes = rig().serial.bytes;
+        for (; parsed_ + 5 <= bytes.size(); parsed_ += 5) {
+            Bytes frame{};
+            for (std::size_t i = 0; i < 5; ++i) frame[i] = bytes[parsed_ + i];
+            frames.push_back({rig().clock.unixTimeS(), frame});
+        }
+    }
+
+    // The ideal ground frequencies at a time, with a shift at the satellite.
+    LinkFrequencies ideal(double unixTimeS, double downShiftHz = 0.0, double upShiftHz = 0.0) {
+        const auto down = view->dopplerAt(435'800'000.0 + downShiftHz, unixTimeS);
+        const auto up = view->dopplerAt(145'900'000.0 + upShiftHz, unixTimeS);
+        return {down->downlinkHz, up->uplinkHz};
+    }
+
+    std::vector<Frame> framesWith(std::uint8_t opcode) const {
+        std::vector<Frame> found;
+        for (const Frame& f : frames) {
+            if (f.opcode() == opcode && !f.isCatOn() && !f.isCatOff()) found.push_back(f);
+        }
+        return found;
+    }
+
+    std::unique_ptr<TestRig> rig_;
+    SkySetup sky;
+    ScheduleTable table;
+    CommandSlots slots;
+    std::optional<orbit::SatelliteView> view;
+    orbit::Pass pass;
+    std::vector<Frame> frames;
+
+  private:
+    std::size_t parsed_ = 0;
+};
+
+TEST_F(PassTrackingScan, AosEntryFiresAtAosWithTheCorrectedSetUpAndFollowsThePassToLos) {
+    entry(7, "iss", " aos ", "USB", "LSB");
+    const long long stepMs = 50;
+    runUntil(pass.aosUnixTimeS - 20.0, pass.losUnixTimeS + 20.0, stepMs);
+
+    // CAT off as the scan starts, then nothing until the step in which the clock passes AOS.
+    ASSERT_GE(frames.size(), 7u);
+    EXPECT_TRUE(frames[0].isCatOff());
+    const Frame& catOn = frames[1];
+    ASSERT_TRUE(catOn.isCatOn());
+    EXPECT_GE(catOn.unixTimeS, pass.aosUnixTimeS);
+    EXPECT_LT(catOn.unixTimeS, pass.aosUnixTimeS + stepMs / 1000.0 + 0.011);
+
+    // The set-up: duplex, modes, both frequencies corrected to 10 Hz for that moment.
+    const LinkFrequencies atAos = ideal(catOn.unixTimeS);
+    const std::vector<Bytes> setup = {frames[2].bytes, frames[3].bytes, frames[5].bytes};
+    EXPECT_EQ(setup,
+              (std::vector<Bytes>{{0, 0, 0, 0, 0x0E}, {1, 0, 0, 0, 0x27}, {0, 0, 0, 0, 0x17}}));
+    EXPECT_EQ(frames[4].opcode(), cat::kSatTxFrequencyOpcode);
+    EXPECT_EQ(frames[4].hz(), std::round(atAos.uplinkHz / 10.0) * 10.0);
+    EXPECT_EQ(frames[6].opcode(), cat::kSatRxFrequencyOpcode);
+    EXPECT_EQ(frames[6].hz(), std::round(atAos.downlinkHz / 10.0) * 10.0);
+    // CAT stays on: the next frame is an update, not CAT off.
+    ASSERT_GT(frames.size(), 7u);
+    EXPECT_TRUE(frames[7].isFrequency());
+
+    // Through the pass: each link's frames differ from the one before, lie within 10 Hz of
+    // the ideal at their step (a step moves less than 10 Hz), and updates keep 1/4 s apart.
+    for (std::uint8_t opcode : {cat::kSatTxFrequencyOpcode, cat::kSatRxFrequencyOpcode}) {
+        SCOPED_TRACE(static_cast<int>(opcode));
+        const std::vector<Frame> link = framesWith(opcode);
+        EXPECT_GT(link.size(), 50u);
+        for (std::size_t i = 0; i < link.size(); ++i) {
+            const LinkFrequencies want = ideal(link[i].unixTimeS);
+            const double wantHz =
+                opcode == cat::kSatTxFrequencyOpcode ? want.uplinkHz : want.downlinkHz;
+            EXPECT_LE(std::fabs(link[i].hz() - wantHz), 10.0) << i;
+            if (i > 0) {
+                EXPECT_NE(link[i].bytes, link[i - 1].bytes) << i;
+            }
+        }
+    }
+    double lastUpdateS = catOn.unixTimeS;
+    int updates = 0;
+    for (std::size_t i = 7; i < frames.size(); ++i) {
+        if (!frames[i].isFrequency() || frames[i].unixTimeS == frames[i - 1].unixTimeS) continue;
+        EXPECT_GE(frames[i].unixTimeS - lastUpdateS, 0.25 - 1e-6) << i;
+        lastUpdateS = frames[i].unixTimeS;
+        ++updates;
+    }
+    EXPECT_GT(updates, 100);
+
+    // CAT off in the step in which the clock passes LOS; then the scan's own CAT off at S.
+    ASSERT_GE(frames.size(), 2u);
+    const Frame& atLos = frames[frames.size() - 2];
+    ASSERT_TRUE(atLos.isCatOff());
+    EXPECT_GE(atLos.unixTimeS, pass.losUnixTimeS - 1.0);
+    EXPECT_LT(atLos.unixTimeS, pass.losUnixTimeS + 1.0);
+    EXPECT_FALSE(view->isUp(atLos.unixTimeS));
+    EXPECT_TRUE(frames.back().isCatOff());
+    EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+}
+
+TEST_F(PassTrackingScan, StatusRowShowsTheTrackInTheScanColoursAndSIsOneCatOff) {
+    entry(3, "ISS (ZARYA)", "AOS");
+    const double stopS = pass.aosUnixTimeS + 60.0;
+    std::string rowAtStop, expected;
+    int fg = -1, bg = -1;
+    run(pass.aosUnixTimeS - 1.0, 50, [&] {
+        if (rig().clock.unixTimeS() < stopS || !rowAtStop.empty()) return;
+        // The row as the last update left it: its time's angles and the frames it sent.
+        rowAtStop = rig().row(kTrackingStatusRow);
+        fg = rig().fg(kTrackingStatusRow, 1);
+        bg = rig().bg(kTrackingStatusRow, 1);
+        const Frame& lastDown = framesWith(cat::kSatRxFrequencyOpcode).back();
+        const Frame& lastUp = framesWith(cat::kSatTxFrequencyOpcode).back();
+        const double updateS = std::max(lastDown.unixTimeS, lastUp.unixTimeS);
+        const orbit::Look look = view->lookAt(updateS);
+        expected = testing::rightTrimmed(trackingStatusText("ISS (ZARYA)", look.angles.azimuthDeg,
+                                                            look.angles.elevationDeg,
+                                                            {lastDown.hz(), lastUp.hz()}));
+        rig().terminal.type("S");
+    });
+    EXPECT_EQ(rowAtStop, expected);
+    EXPECT_EQ(rowAtStop.substr(0, 17), "ISS (ZARYA) AZ 19");
+    EXPECT_EQ(fg, 0);
+    EXPECT_EQ(bg, 3);
+
+    // S: one CAT off (the scan's own), the row cleared, the scan line as before.
+    ASSERT_TRUE(frames.back().isCatOff());
+    EXPECT_FALSE(frames[frames.size() - 2].isCatOff());
+    EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+    EXPECT_EQ(rig().at(24, 23, 16), "SCAN ON AT FILE ");
+}
+
+TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
+    entry(2, "ISS", "AOS");
+    // An entry without a TLE set, due at the minute after AOS: its plain set-up.
+    const double minuteS = std::ceil((pass.aosUnixTimeS + 1.0) / 60.0) * 60.0;
+    const int hhmm = static_cast<int>(std::fmod(minuteS, 86400.0) / 60.0);
+    const std::string start = std::to_string(hhmm / 60 * 100 + hhmm % 60);
+    entry(9, "AO-7", start);
+    table[9].satTxFreq = 145.5f;
+    table[9].satRxFreq = 434.1f;
+    runUntil(pass.aosUnixTimeS - 1.0, minuteS + 5.0);
+
+    std::size_t plain = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].isCatOn() && frames[i].unixTimeS >= minuteS) {
+            plain = i;
+            break;
+        }
+    }
+    ASSERT_GT(plain, 0u);
+    EXPECT_TRUE(frames[plain - 1].isCatOff()) << "the tracking ends with CAT off first";
+    ASSERT_GE(frames.size(), plain + 7);
+    EXPECT_EQ(frames[plain + 3].bytes, (Bytes{0x14, 0x55, 0x00, 0x00, 0x2E}));
+    EXPECT_EQ(frames[plain + 5].bytes, (Bytes{0x43, 0x41, 0x00, 0x00, 0x1E}));
+    EXPECT_TRUE(frames[plain + 6].isCatOff());
+    // No Doppler frames after: the S's CAT off follows at once.
+    EXPECT_EQ(frames.size(), plain + 8);
+    EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+}
+
+TEST_F(PassTrackingScan, KeysShiftTheDownlinkAndTheUplinkFollowsByTransponderType) {
+    struct Case {
+        const char* txMode;
+        const char* rxMode;
+        int uplinkSign;
+    };
+    const Case cases[] = {{"LSB", "USB", -1}, {"USB", "USB", 1}, {"FM", "FM", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.txMode) + "/" + c.rxMode);
+        freshRig(&sky);
+        entry(4, "ISS", "AOS", c.txMode, c.rxMode);
+        const double keysAtS = pass.aosUnixTimeS + 30.0;
+        bool typed = false;
+        run(pass.aosUnixTimeS - 1.0, 50, [&] {
+            if (!typed && rig().clock.unixTimeS() >= keysAtS) {
+                // +10 +10 +100 +1000 -10 = +1110 Hz on the downlink.
+                for (std::uint8_t key :
+                     {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kUp, scan::kLeft}) {
+                    rig().terminal.pressExtended(key);
+                }
+                typed = true;
+            }
+            stopAt(keysAtS + 3.0);
+        });
+        // The last update carries the whole shift, at the frequencies of its moment.
+        const std::vector<Frame> down = framesWith(cat::kSatRxFrequencyOpcode);
+        const std::vector<Frame> up = framesWith(cat::kSatTxFrequencyOpcode);
+        ASSERT_FALSE(down.empty());
+        ASSERT_FALSE(up.empty());
+        const LinkFrequencies shifted = ideal(down.back().unixTimeS, 1110.0, c.uplinkSign * 1110.0);
+        EXPECT_LE(std::fabs(down.back().hz() - shifted.downlinkHz), 10.0);
+        const LinkFrequencies shiftedUp = ideal(up.back().unixTimeS, 1110.0, c.uplinkSign * 1110.0);
+        EXPECT_LE(std::fabs(up.back().hz() - shiftedUp.uplinkHz), 10.0);
+    }
+}
+
+TEST_F(PassTrackingScan, HhmmEntryBelowTheHorizonGetsACorrectedSetUpAndCatOff) {
+    // Ten minutes before AOS the satellite is below the horizon.
+    const double minuteS = std::floor((pass.aosUnixTimeS - 600.0) / 60.0) * 60.0;
+    const int hhmm = static_cast<int>(std::fmod(minuteS, 86400.0) / 60.0);
+    entry(5, "ISS", std::to_string(hhmm / 60 * 100 + hhmm % 60));
+    runUntil(minuteS - 1.0, minuteS + 5.0);
+    ASSERT_EQ(frames.size(), 9u);
+    EXPECT_TRUE(frames[1].isCatOn());
+    const LinkFrequencies then = ideal(frames[1].unixTimeS);
+    EXPECT_EQ(frames[4].hz(), std::round(then.uplinkHz / 10.0) * 10.0);
+    EXPECT_EQ(frames[6].hz(), std::round(then.downlinkHz / 10.0) * 10.0);
+    // Far from the pass the correction is still kilohertz, not zero.
+    EXPECT_GT(std::fabs(frames[6].hz() - 435'800'000.0), 1000.0);
+    EXPECT_TRUE(frames[7].isCatOff());
+    EXPECT_TRUE(frames[8].isCatOff());
+}
+
+TEST_F(PassTrackingScan, WithoutATleSetOrAStationEntriesBehaveAsBefore) {
+    // "AO-7" has no set: its HHMM set-up is the plain one; an AOS entry without a set does
+    // not fire at the pass (its text reads as 0, the minute 00:00, as before); with no
+    // station even the ISS is not tracked.
+    for (bool station : {true, false}) {
+        SCOPED_TRACE(station ? "station, no set" : "no station");
+        SkySetup noStation;
+        noStation.sets = sky.sets;
+        freshRig(station ? &sky : &noStation);
+        const double minuteS = std::floor((pass.aosUnixTimeS + 60.0) / 60.0) * 60.0;
+        const int hhmm = static_cast<int>(std::fmod(minuteS, 86400.0) / 60.0);
+        entry(1, station ? "AO-7" : "ISS", std::to_string(hhmm / 60 * 100 + hhmm % 60));
+        entry(2, "AO-7", "AOS");
+        entry(3, station ? "NO SET" : "ISS", "AOS");
+        runUntil(pass.aosUnixTimeS - 1.0, minuteS + 2.0);
+        ASSERT_EQ(frames.size(), 9u);
+        EXPECT_EQ(frames[4].bytes, (Bytes{0x14, 0x59, 0x00, 0x00, 0x2E}));
+        EXPECT_EQ(frames[6].bytes, (Bytes{0x43, 0x58, 0x00, 0x00, 0x1E}));
+        EXPECT_TRUE(frames[7].isCatOff());
+        EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+    }
+}
+
+}  // namespace
+}  // namespace orbctl
