@@ -43,7 +43,7 @@ void report(const char* what, std::vector<double> values, double goal) {
 }
 
 std::string frequencyCommand(int i) {
-    return "F " + std::to_string(145000000 + (i % 400) * 10000) + "\n";
+    return "F " + std::to_string(145000000 + (i % 300) * 10000) + "\n";
 }
 
 // Sends F commands as fast as the socket takes them and reads the answers, until stopped.

@@ -123,7 +123,10 @@ int main(int argc, char** argv) {
     Console console(*terminal, clock);
     CatLink link(*serial);
     std::optional<ControlPort> controlPort;
-    if (listener) controlPort.emplace(*listener, link);
+    if (listener) {
+        controlPort.emplace(*listener, link, clock);
+        console.addWaitService(*controlPort);
+    }
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
     rt.traceNote = [&fileTrace](const std::string& text) { fileTrace->note(text); };
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     RunOutcome outcome = runToEnd(rt, interactive);
+    if (controlPort) console.removeWaitService(*controlPort);
     terminal->restore();
 
     if (!outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());

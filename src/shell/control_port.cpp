@@ -12,7 +12,8 @@ LineListenerLimits ControlPort::listenerLimits() {
     return limits;
 }
 
-ControlPort::ControlPort(LineListener& listener, CatLink& link) : listener_(listener), link_(link) {
+ControlPort::ControlPort(LineListener& listener, CatLink& link, Clock& clock)
+    : listener_(listener), link_(link), clock_(clock) {
     link_.setObserver(this);
 }
 
@@ -29,6 +30,18 @@ int ControlPort::wakeInMs() const {
     if (!link_.isOpen()) return -1;
     if (!queue_.empty()) return link_.lineBusyMs();
     return listener_.needsService() ? 0 : -1;
+}
+
+void ControlPort::addWatches(std::vector<DescriptorWatch>& into) {
+    for (const LineListener::Watch& watch : watches()) {
+        into.push_back({watch.fd, watch.read, watch.write, false});
+    }
+}
+
+std::optional<std::int64_t> ControlPort::serviceDueMs() {
+    const int wake = wakeInMs();
+    if (wake < 0) return std::nullopt;
+    return clock_.monotonicMs() + wake;
 }
 
 void ControlPort::service() {

@@ -4,21 +4,25 @@
 // of the control protocol and the CAT link, joined. Client frames wait in a queue and go out
 // one at a time, whenever the serial line is idle, so a frame from the screens (a panel key)
 // waits behind at most one client frame; every frame the link writes, the screens' included,
-// feeds what clients read back. Serviced from the console's one wait; no threads.
+// feeds what clients read back. Served from the console's one wait, whichever screen waits;
+// no threads.
 
 #include <cstddef>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cat/cat_link.h"
+#include "console/clock.h"
+#include "console/wait_service.h"
 #include "platform/line_listener.h"
 #include "rigctl/protocol.h"
 
 namespace orbctl {
 
-class ControlPort : public LinkObserver {
+class ControlPort : public LinkObserver, public WaitService {
   public:
     // The listener's limits that the protocol asks for (clients, line length, its answer to
     // a long line).
@@ -26,7 +30,8 @@ class ControlPort : public LinkObserver {
 
     // Serves the listener's clients through the link, and observes the link. No client is
     // accepted until the link's port has been opened (the operator has chosen the port).
-    ControlPort(LineListener& listener, CatLink& link);
+    // The clock gives the moments the wait is asked to wake at.
+    ControlPort(LineListener& listener, CatLink& link, Clock& clock);
     ~ControlPort() override;
     ControlPort(const ControlPort&) = delete;
     ControlPort& operator=(const ControlPort&) = delete;
@@ -40,7 +45,11 @@ class ControlPort : public LinkObserver {
     // Does what can be done now without blocking: queued client frames to an idle line, then
     // new clients, their lines (one per client per call) and their ends. Raises RunError when
     // the serial port fails, as any other write does.
-    void service();
+    void service() override;
+
+    // The wait's view of watches() and wakeInMs().
+    void addWatches(std::vector<DescriptorWatch>& watches) override;
+    std::optional<std::int64_t> serviceDueMs() override;
 
     // What clients read back.
     const rigctl::RigState& state() const { return rig_.state(); }
@@ -59,6 +68,7 @@ class ControlPort : public LinkObserver {
 
     LineListener& listener_;
     CatLink& link_;
+    Clock& clock_;
     rigctl::SharedRig rig_;
     std::map<LineListener::ClientId, std::unique_ptr<rigctl::Session>> sessions_;
     std::deque<rigctl::Frame> queue_;

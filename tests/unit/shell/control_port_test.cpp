@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_clock.h"
 #include "support/fake_serial.h"
 
 namespace orbctl {
@@ -124,7 +125,8 @@ class ControlPortTest : public ::testing::Test {
     testing::FakeSerialDevice serial;
     CatLink link{serial};
     LineListener listener{ListenAddress{"127.0.0.1", 0}, ControlPort::listenerLimits()};
-    ControlPort port{listener, link};
+    testing::FakeClock clock;
+    ControlPort port{listener, link, clock};
     std::vector<Client*> clients;
     std::size_t seenEvents = 0;
 };
