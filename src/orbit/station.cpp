@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orbit/orbit_time.h"
+#include "orbit/text.h"
 
 namespace orbctl::orbit {
 namespace {
@@ -27,18 +28,8 @@ constexpr double kEarthRotationRadPerS = 7.292115146706979e-5;
 constexpr double kLowestHeightM = -500.0;
 constexpr double kHighestHeightM = 9000.0;
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::optional<double> number(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     double value = 0.0;
     auto [end, error] =
@@ -63,7 +54,7 @@ Vector3 rotateToEarthFixed(const Vector3& v, double gmstRad) {
 }  // namespace
 
 StationParse parseLocator(std::string_view locator) {
-    locator = trim(locator);
+    locator = trimBlanks(locator);
     if (locator.size() != 4 && locator.size() != 6 && locator.size() != 8) {
         return failure("a locator has 4, 6 or 8 characters");
     }
@@ -98,7 +89,7 @@ StationParse parseLocator(std::string_view locator) {
 }
 
 StationParse parseStation(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     if (text.find(',') == std::string_view::npos) return parseLocator(text);
     std::vector<std::string_view> parts;
     while (true) {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "orbit/orbit_time.h"
+#include "orbit/text.h"
 
 namespace orbctl::orbit {
 namespace {
@@ -14,16 +15,6 @@ namespace {
 constexpr std::size_t kLineLength = 69;
 constexpr double kStaleAfterS = 14.0 * 86400.0;
 constexpr double kMinutesPerDay = 1440.0;
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
@@ -39,7 +30,7 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
 // A decimal number with optional sign and blanks around it (" .00000023", "-.00000084",
 // "+.5", "98.4283"); nothing for anything else.
 std::optional<double> decimalField(std::string_view field) {
-    field = trim(field);
+    field = trimBlanks(field);
     bool negative = false;
     if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
         negative = field.front() == '-';
@@ -54,7 +45,7 @@ std::optional<double> decimalField(std::string_view field) {
 }
 
 std::optional<int> wholeField(std::string_view field) {
-    field = trim(field);
+    field = trimBlanks(field);
     if (field.empty()) return std::nullopt;
     int value = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -66,7 +57,7 @@ std::optional<int> wholeField(std::string_view field) {
 // sign and digit (" 12345-3" is 0.12345e-3, "-11606-4" is -0.11606e-4, " 00000+0" is 0).
 std::optional<double> exponentField(std::string_view field) {
     // The sign column may be blank, and some publishers leave an unused field blank.
-    field = trim(field);
+    field = trimBlanks(field);
     if (field.empty()) return 0.0;
     bool negative = false;
     if (field.front() == '+' || field.front() == '-') {
@@ -94,7 +85,7 @@ std::optional<double> exponentField(std::string_view field) {
 
 // The eccentricity's seven digits with the decimal point before them.
 std::optional<double> impliedPointField(std::string_view field) {
-    field = trim(field);
+    field = trimBlanks(field);
     if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) {
             return std::isdigit(static_cast<unsigned char>(c));
         })) {
@@ -154,7 +145,7 @@ TleParse parseTleLines(std::string_view line1, std::string_view line2) {
     if (*catalog1 != *catalog2) return {std::nullopt, "catalogue numbers of lines 1 and 2 differ"};
     set.catalogNumber = *catalog1;
     set.classification = line1[7];
-    set.internationalDesignator = std::string(trim(columns(line1, 10, 17)));
+    set.internationalDesignator = std::string(trimBlanks(columns(line1, 10, 17)));
 
     const auto year = wholeField(columns(line1, 19, 20));
     const auto day = decimalField(columns(line1, 21, 32));
@@ -208,7 +199,7 @@ TleReadResult readTleText(std::string_view text, std::string_view fileName) {
         while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
             line.remove_suffix(1);
         }
-        if (!trim(line).empty()) lines.push_back({number, line});
+        if (!trimBlanks(line).empty()) lines.push_back({number, line});
     }
 
     TleReadResult result;
@@ -249,10 +240,10 @@ TleReadResult readTleText(std::string_view text, std::string_view fileName) {
             continue;
         }
         if (name) {
-            std::string_view nameText = trim(name->text);
+            std::string_view nameText = trimBlanks(name->text);
             // Some publishers mark the name line as line 0.
             if (nameText.size() > 2 && nameText[0] == '0' && nameText[1] == ' ') {
-                nameText = trim(nameText.substr(2));
+                nameText = trimBlanks(nameText.substr(2));
             }
             parse.set->name = std::string(nameText);
         }
@@ -266,17 +257,17 @@ TleReadResult readTleText(std::string_view text, std::string_view fileName) {
 }
 
 bool tleNameMatches(const TleSet& set, std::string_view wanted) {
-    const std::string want = lowerCase(trim(wanted));
+    const std::string want = lowerCase(trimBlanks(wanted));
     if (want.empty()) return false;
-    const std::string whole = lowerCase(trim(set.name));
+    const std::string whole = lowerCase(trimBlanks(set.name));
     if (whole == want || want == std::to_string(set.catalogNumber)) return true;
     const std::size_t open = whole.find('(');
     if (open == std::string::npos) return false;
-    if (std::string_view(trim(std::string_view(whole).substr(0, open))) == want) return true;
+    if (std::string_view(trimBlanks(std::string_view(whole).substr(0, open))) == want) return true;
     const std::size_t close = whole.find(')', open);
     const std::string_view inside = std::string_view(whole).substr(
         open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    return trim(inside) == want;
+    return trimBlanks(inside) == want;
 }
 
 const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wanted) {

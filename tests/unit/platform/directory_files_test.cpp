@@ -18,26 +18,19 @@
 #include <vector>
 
 #include "support/error_of.h"
+#include "support/fixed_drive.h"
 #include "support/temp_drive.h"
 
 namespace orbctl {
 namespace {
+
+using testing::FixedDrive;
 
 using testing::TempDrive;
 
 const char* const kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 // A read limit beyond every file of these tests.
 constexpr std::size_t kWhole = 1 << 20;
-
-// A drive whose letters all lead to a directory that may not exist.
-class FixedDrive : public DataDrive {
-  public:
-    explicit FixedDrive(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
 
 using testing::errorOf;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/data_drive.h"
 #include "platform/directory_files.h"
+#include "support/fixed_drive.h"
 
 namespace orbctl {
 namespace {
@@ -22,16 +22,6 @@ pid_t deadPid() {
     ::waitpid(child, nullptr, 0);
     return child;
 }
-
-// A data drive whose every letter is one directory.
-class OneDirectory : public DataDrive {
-  public:
-    explicit OneDirectory(std::filesystem::path dir) : dir_(std::move(dir)) {}
-    std::optional<std::filesystem::path> directoryFor(char) const override { return dir_; }
-
-  private:
-    std::filesystem::path dir_;
-};
 
 class StaleTemporariesTest : public ::testing::Test {
   protected:
@@ -93,7 +83,7 @@ class DirectoryDrive : public DataDrive {
 TEST_F(StaleTemporariesTest, ASaveClearsWhatACrashedSaveLeftAndLeavesOnlyTheFile) {
     const std::string stale = ".SATDATA.DAT." + std::to_string(deadPid()) + ".Qw3rTy";
     touch(stale);
-    OneDirectory drive(dir);
+    testing::FixedDrive drive(dir);
     DirectoryFiles files(drive);
     files.replaceFile("C:SATDATA.DAT", "\"AO-91\"\r\n");
     std::vector<std::string> names;
