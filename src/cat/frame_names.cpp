@@ -37,16 +37,21 @@ std::string hexText(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-// "145.850.00 MHz" from packed decimal; nothing when a half-byte is no decimal digit.
+// "145.850.00 MHz" from packed decimal; nothing when a half-byte is no decimal digit. The
+// first half-byte alone may run past 9: from 1000 MHz on it carries the hundreds of MHz as
+// one hexadecimal digit (C6 95 00 00 is 1269.500.00 MHz).
 std::optional<std::string> frequencyText(const FrameBytes& frame) {
     std::string digits;
     for (int i = 0; i < 4; ++i) {
         for (int nibble : {frame[i] >> 4, frame[i] & 0x0F}) {
-            if (nibble > 9) return std::nullopt;
-            digits += static_cast<char>('0' + nibble);
+            const bool hundreds = digits.empty();
+            if (nibble > 9 && !(hundreds && nibble <= 15)) return std::nullopt;
+            digits += std::to_string(nibble);
         }
     }
-    return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6, 2) + " MHz";
+    const std::size_t mhzDigits = digits.size() - 5;
+    return digits.substr(0, mhzDigits) + "." + digits.substr(mhzDigits, 3) + "." +
+           digits.substr(mhzDigits + 3, 2) + " MHz";
 }
 
 bool allEqual(const FrameBytes& frame, std::uint8_t value) {

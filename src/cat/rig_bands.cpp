@@ -29,7 +29,7 @@ bool inTransceiverBand(std::uint64_t frequencyHz) {
 
 std::string flagOutOfBand(const std::string& line) {
     // The frequency as the monitor writes it: megahertz, kilohertz, tens of hertz.
-    static const std::regex kFrequency(R"((\d{3})\.(\d{3})\.(\d{2}) MHz)");
+    static const std::regex kFrequency(R"((\d{3,4})\.(\d{3})\.(\d{2}) MHz)");
     std::smatch match;
     if (!std::regex_search(line, match, kFrequency)) return line;
     const std::uint64_t hz = std::stoull(match[1]) * 1'000'000 + std::stoull(match[2]) * 1'000 +

@@ -36,6 +36,8 @@ TEST(RigBands, OnlyLinesNamingAFrequencyOutsideTheBandsAreFlagged) {
         {"FREQUENCY 155.000.00 MHz", "FREQUENCY 155.000.00 MHz" + kOutside},
         {"SAT RX FREQUENCY 999.999.99 MHz", "SAT RX FREQUENCY 999.999.99 MHz" + kOutside},
         {"SAT TX FREQUENCY 435.250.00 MHz", "SAT TX FREQUENCY 435.250.00 MHz"},
+        {"SAT RX FREQUENCY 1269.500.00 MHz", "SAT RX FREQUENCY 1269.500.00 MHz"},
+        {"SAT TX FREQUENCY 1058.000.00 MHz", "SAT TX FREQUENCY 1058.000.00 MHz" + kOutside},
         {"CAT ON", "CAT ON"},
         {"UNKNOWN 01 02 03 04 05", "UNKNOWN 01 02 03 04 05"},
     };
