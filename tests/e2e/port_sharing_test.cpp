@@ -84,6 +84,10 @@ class PortSharingTest : public ProgramTest {
             if (c == '/') c = '_';
         }
         lockFile = kLockDirectory / ("LCK.." + name);
+        // The pseudo-terminal's number is ours now: a lock under it was left by an earlier
+        // process that had the same number (one ended by SIGKILL in another test).
+        std::error_code ignored;
+        fs::remove(lockFile, ignored);
     }
     void TearDown() override {
         std::error_code ignored;
