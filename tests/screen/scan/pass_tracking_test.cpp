@@ -211,8 +211,8 @@ TEST_F(PassTrackingScan, StatusRowShowsTheTrackInTheScanColoursAndSIsOneCatOff) 
         rowAtStop = rig().row(kTrackingStatusRow);
         fg = rig().fg(kTrackingStatusRow, 1);
         bg = rig().bg(kTrackingStatusRow, 1);
-        const Frame& lastDown = framesWith(cat::kSatRxFrequencyOpcode).back();
-        const Frame& lastUp = framesWith(cat::kSatTxFrequencyOpcode).back();
+        const Frame lastDown = framesWith(cat::kSatRxFrequencyOpcode).back();
+        const Frame lastUp = framesWith(cat::kSatTxFrequencyOpcode).back();
         const double updateS = std::max(lastDown.unixTimeS, lastUp.unixTimeS);
         const orbit::Look look = view->lookAt(updateS);
         expected = testing::rightTrimmed(trackingStatusText("ISS (ZARYA)", look.angles.azimuthDeg,
