@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cat/cat_codes.h"
+#include "cat/frequency_bytes.h"
 
 namespace orbctl {
 namespace {
@@ -37,21 +38,16 @@ std::string hexText(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-// "145.850.00 MHz" from packed decimal; nothing when a half-byte is no decimal digit. The
-// first half-byte alone may run past 9: from 1000 MHz on it carries the hundreds of MHz as
-// one hexadecimal digit (C6 95 00 00 is 1269.500.00 MHz).
+// "145.850.00 MHz": megahertz, kilohertz, tens of hertz; nothing when the bytes hold no
+// frequency.
 std::optional<std::string> frequencyText(const FrameBytes& frame) {
-    std::string digits;
-    for (int i = 0; i < 4; ++i) {
-        for (int nibble : {frame[i] >> 4, frame[i] & 0x0F}) {
-            const bool hundreds = digits.empty();
-            if (nibble > 9 && !(hundreds && nibble <= 15)) return std::nullopt;
-            digits += std::to_string(nibble);
-        }
-    }
-    const std::size_t mhzDigits = digits.size() - 5;
-    return digits.substr(0, mhzDigits) + "." + digits.substr(mhzDigits, 3) + "." +
-           digits.substr(mhzDigits + 3, 2) + " MHz";
+    const auto tens = tensOfHzIn(std::span<const std::uint8_t, 4>(frame.data(), 4));
+    if (!tens) return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%03lld.%03lld.%02lld MHz",
+                  static_cast<long long>(*tens / 100'000),
+                  static_cast<long long>(*tens / 100 % 1000), static_cast<long long>(*tens % 100));
+    return std::string(text);
 }
 
 bool allEqual(const FrameBytes& frame, std::uint8_t value) {

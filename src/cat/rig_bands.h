@@ -1,9 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace orbctl {
+
+// A band the FT736R works on: lowHz inclusive, highHz exclusive.
+struct TransceiverBand {
+    std::uint64_t lowHz;
+    std::uint64_t highHz;
+    int txPowerMw;  // its highest transmit power
+};
+
+// The FT736R's bands, lowest first: its 2 m and 70 cm bands and the optional 6 m, 1.25 m and
+// 23 cm modules, each as wide as the widest version sold.
+std::span<const TransceiverBand> transceiverBands();
 
 // Whether the FT736R can work on a frequency in hertz: its 2 m and 70 cm bands and the
 // optional 6 m, 1.25 m and 23 cm modules, each as wide as the widest version sold.

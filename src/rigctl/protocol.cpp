@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "cat/cat_codes.h"
+#include "cat/rig_bands.h"
 
 namespace orbctl::rigctl {
 namespace detail {
@@ -490,9 +491,9 @@ std::string dumpStateText() {
     const auto modes = static_cast<unsigned long long>(allModesMask());
     add(std::snprintf(line, sizeof line, "0\n1010\n2\n"));  // version, Hamlib's model, region
     for (bool transmit : {false, true}) {
-        for (const Band& band : bands()) {
-            const long long low = band.lowHz;
-            const long long high = band.highHz - kTuningStepHz;
+        for (const TransceiverBand& band : transceiverBands()) {
+            const auto low = static_cast<long long>(band.lowHz);
+            const auto high = static_cast<long long>(band.highHz) - kTuningStepHz;
             add(std::snprintf(line, sizeof line, "%lld.000000 %lld.000000 0x%llx %d %d 0x1 0x0\n",
                               low, high, modes, transmit ? 5000 : -1,
                               transmit ? band.txPowerMw : -1));

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "cat/cat_codes.h"
+#include "cat/frequency_bytes.h"
+#include "cat/rig_bands.h"
 
 namespace orbctl::rigctl {
 namespace {
@@ -16,17 +18,6 @@ constexpr ModeInfo kModes[] = {
     {Mode::FmNarrow, "FMN", cat::kModeFmNarrow, std::uint64_t{1} << 21, 8000},
     {Mode::CwNarrow, "CWN", cat::kModeCwNarrow, std::uint64_t{1} << 36, 600},
 };
-
-constexpr std::int64_t kMHz = 1'000'000;
-
-constexpr Band kBands[] = {
-    {50 * kMHz, 54 * kMHz, 30'000},     {144 * kMHz, 148 * kMHz, 60'000},
-    {220 * kMHz, 225 * kMHz, 60'000},   {430 * kMHz, 450 * kMHz, 60'000},
-    {1240 * kMHz, 1300 * kMHz, 45'000},
-};
-
-// The hundreds of megahertz go in one half-byte: 15 (1500 MHz) is the highest.
-constexpr std::int64_t kDigitsLimitHz = 1600 * kMHz;
 
 Frame frame(std::uint8_t p1, std::uint8_t filler, std::uint8_t opcode) {
     return {p1, filler, filler, filler, opcode};
@@ -71,40 +62,19 @@ std::uint64_t allModesMask() {
     return mask;
 }
 
-std::span<const Band> bands() {
-    return kBands;
-}
-
 bool inBand(std::int64_t hz) {
-    for (const Band& band : kBands) {
-        if (hz >= band.lowHz && hz < band.highHz) return true;
-    }
-    return false;
+    return hz >= 0 && inTransceiverBand(static_cast<std::uint64_t>(hz));
 }
 
 std::optional<std::array<std::uint8_t, 4>> frequencyDigits(std::int64_t hz) {
-    if (hz < 0 || hz >= kDigitsLimitHz) return std::nullopt;
-    // Half-bytes, most significant first: seven decimal digits from the tens of megahertz
-    // down to the tens of hertz, under the hundreds of megahertz as one hexadecimal digit.
-    std::int64_t tens = hz / 10;
-    std::array<int, 8> nibbles{};
-    for (std::size_t i = 7; i >= 1; --i, tens /= 10) nibbles[i] = static_cast<int>(tens % 10);
-    nibbles[0] = static_cast<int>(tens);
-    std::array<std::uint8_t, 4> bytes{};
-    for (std::size_t k = 0; k < 4; ++k) {
-        bytes[k] = static_cast<std::uint8_t>(nibbles[2 * k] << 4 | nibbles[2 * k + 1]);
-    }
-    return bytes;
+    if (hz < 0) return std::nullopt;
+    return frequencyBytes(hz / kTuningStepHz);  // the units of hertz dropped
 }
 
 std::optional<std::int64_t> frequencyOfDigits(std::span<const std::uint8_t, 4> bytes) {
-    std::int64_t tens = bytes[0] >> 4;
-    for (std::size_t i = 1; i < 8; ++i) {
-        const int nibble = i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F;
-        if (nibble > 9) return std::nullopt;
-        tens = tens * 10 + nibble;
-    }
-    return tens * 10;
+    auto tens = tensOfHzIn(bytes);
+    if (!tens) return std::nullopt;
+    return *tens * kTuningStepHz;
 }
 
 Frame catOnFrame() {

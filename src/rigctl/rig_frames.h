@@ -38,15 +38,7 @@ std::optional<Mode> modeOfCode(std::uint8_t code);
 // Hamlib's mode mask of all six modes.
 std::uint64_t allModesMask();
 
-// A band the transceiver tunes: lowHz inclusive, highHz exclusive.
-struct Band {
-    std::int64_t lowHz;
-    std::int64_t highHz;
-    int txPowerMw;  // highest transmit power, as \dump_state reports it
-};
-
-// The transceiver's bands (with its 50 MHz, 220 MHz and 1.2 GHz band units), lowest first.
-std::span<const Band> bands();
+// Whether a client's frequency is one the transceiver tunes (cat/rig_bands).
 bool inBand(std::int64_t hz);
 
 // The transceiver's tuning step.

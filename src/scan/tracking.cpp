@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cat/frequency_bytes.h"
 #include "console/keys.h"
 
 namespace orbctl {
@@ -52,13 +53,14 @@ double scheduleFrequencyHz(float frequencyMhz) {
 }
 
 std::optional<std::string> fineFrequencyDigits(double frequencyHz) {
-    const double rounded = roundToStep(frequencyHz);
-    if (!(frequencyHz >= 0.0) || rounded >= kFineLimitHz) return std::nullopt;
-    long long tens = std::llround(rounded / kStepHz);
-    std::string digits(8, '0');
-    for (int i = 7; i >= 1; --i, tens /= 10)
-        digits[static_cast<std::size_t>(i)] = "0123456789"[tens % 10];
-    digits[0] = "0123456789ABCDEF"[tens];
+    if (!(frequencyHz >= 0.0) || frequencyHz >= kFineLimitHz) return std::nullopt;
+    const auto bytes = frequencyBytes(std::llround(frequencyHz / kStepHz));
+    if (!bytes) return std::nullopt;
+    std::string digits;
+    for (std::uint8_t byte : *bytes) {
+        digits += "0123456789ABCDEF"[byte >> 4];
+        digits += "0123456789ABCDEF"[byte & 0x0F];
+    }
     return digits;
 }
 

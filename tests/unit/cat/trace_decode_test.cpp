@@ -19,8 +19,8 @@ TEST(RigBands, TheTransceiversBandsAndTheirEdges) {
         bool inBand;
     };
     const Case cases[] = {
-        {145'850'000, true},  {144'000'000, true},  {148'000'000, true},  {143'999'990, false},
-        {148'000'010, false}, {435'250'000, true},  {429'999'990, false}, {450'000'000, true},
+        {145'850'000, true},  {144'000'000, true},  {148'000'000, false}, {143'999'990, false},
+        {147'999'990, true},  {435'250'000, true},  {429'999'990, false}, {449'999'990, true},
         {451'000'000, false}, {50'100'000, true},   {223'500'000, true},  {1'296'000'000, true},
         {28'000'000, false},  {155'000'000, false}, {0, false},
     };
