@@ -8,6 +8,7 @@
 
 #include "cat/frequency_bytes.h"
 #include "console/keys.h"
+#include "orbit/text.h"
 
 namespace orbctl {
 namespace {
@@ -22,10 +23,6 @@ double roundToStep(double frequencyHz) {
     return std::round(frequencyHz / kStepHz) * kStepHz;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The time from now until a value moving at a rate leaves the 10 Hz step of the value last
 // sent (half a step either side of it); infinite when it does not move.
 double timeToNextStepS(double wantedHz, double sentHz, double rateHzPerS) {
@@ -37,8 +34,7 @@ double timeToNextStepS(double wantedHz, double sentHz, double rateHzPerS) {
 }  // namespace
 
 bool isAosStartTime(std::string_view startTime) {
-    while (!startTime.empty() && isBlank(startTime.front())) startTime.remove_prefix(1);
-    while (!startTime.empty() && isBlank(startTime.back())) startTime.remove_suffix(1);
+    startTime = orbit::trimBlanks(startTime);
     if (startTime.size() != 3) return false;
     return isKeyLetter(startTime.substr(0, 1), 'A') && isKeyLetter(startTime.substr(1, 1), 'O') &&
            isKeyLetter(startTime.substr(2, 1), 'S');

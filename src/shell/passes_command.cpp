@@ -12,6 +12,7 @@
 #include "console/record_file.h"
 #include "console/run_error.h"
 #include "orbit/satellite_view.h"
+#include "orbit/text.h"
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
 #include "platform/tle_files.h"
@@ -89,10 +90,7 @@ std::string padLeft(const std::string& text, std::size_t width) {
 }
 
 std::string trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(orbit::trimBlanks(text));
 }
 
 std::string stationText(const std::string& qth, const orbit::Station& station) {
