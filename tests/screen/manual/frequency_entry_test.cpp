@@ -95,9 +95,10 @@ TEST(FrequencyEntryTest, KeysFillTheDigitsShowThemAndSendTheFrame) {
          "43 58 90 00 01",
          "43589000",
          ""},
-        // Letters, the point, the blank, Escape and extended keys (character 0) are refused.
+        // Letters, the point, the blank, Escape, Ctrl+J and extended keys (character 0) are
+        // refused.
         {"refused keys",
-         "1a.~G 4\x1b~H\r",
+         "1a.~G 4\x1b\n~H\r",
          {"", "1  .", "14 ."},
          "140.000.0",
          "14 00 00 00 01",
