@@ -49,8 +49,8 @@ TEST_F(EntryEditorTest, RecordNumbersSelectEntriesOrEndTheEditorOnBothPaths) {
         const char* record;
         int entry;  // 0: the editor ends at once with nothing changed
     } cases[] = {
-        {"1", 1},  {"24", 24}, {"24.4", 24}, {"24.5", 24}, {"2.5", 2}, {"3.5", 4}, {"24.6", 0},
-        {"25", 0}, {"-1", 0},  {"0.4", 0},   {"0.5", 0},   {"", 0},    {"0", 0},
+        {"1", 1},  {"24", 24}, {"24.4", 24}, {"24.5", 0}, {"2.5", 2}, {"3.5", 4}, {"24.6", 0},
+        {"25", 0}, {"-1", 0},  {"0.4", 0},   {"0.5", 0},  {"", 0},    {"0", 0},
     };
     for (const auto& c : cases) {
         for (bool deleting : {false, true}) {
