@@ -9,6 +9,7 @@
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
@@ -28,12 +29,20 @@ constexpr std::int64_t kStepMs = 66;
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
 
-void showStatusLine(Console& console, const ScheduleEntry& entry) {
+// The status line writes over the previous one without clearing. An entry that starts at AOS
+// blanks the rest of the row as well: its START TIME word is shorter than the four digits
+// shown before it, and a leftover letter would read as part of its satellite's name.
+void showStatusLine(Console& console, const ScheduleEntry& entry, bool startsAtAos) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
     console.printText(entry.startTime);
     console.printText(" SAT=");
     console.printText(entry.satellite);
+    const int column = console.screen().cursorColumn();
+    if (startsAtAos && column <= Screen::kColumns) {
+        console.printText(
+            std::string(static_cast<std::size_t>(Screen::kColumns + 1 - column), ' '));
+    }
 }
 
 }  // namespace
@@ -86,7 +95,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             continue;
         }
 
-        showStatusLine(console, table[k]);
+        showStatusLine(console, table[k], tracker.startsAtAos(k));
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k));

@@ -232,6 +232,20 @@ TEST_F(PassTrackingScan, StatusRowShowsTheTrackInTheScanColoursAndSIsOneCatOff) 
     EXPECT_EQ(rig().at(24, 23, 16), "SCAN ON AT FILE ");
 }
 
+// The status line of an AOS entry, one character shorter than the default entry's before
+// it, leaves nothing of that longer text behind the name.
+TEST_F(PassTrackingScan, AosEntryStatusLineLeavesNoCharacterOfALongerText) {
+    entry(2, "ISS", "AOS");
+    std::string shown;
+    run(pass.aosUnixTimeS - 600.0, 10, [&] {
+        const std::string status = rig().at(24, 50, 31);
+        if (!shown.empty() || !status.starts_with("S-STOP  TIME=AOS")) return;
+        shown = status;
+        rig().terminal.type("S");
+    });
+    EXPECT_EQ(shown, "S-STOP  TIME=AOS SAT=ISS       ");
+}
+
 TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
     entry(2, "ISS", "AOS");
     // An entry without a TLE set, due at the minute after AOS: its plain set-up.
