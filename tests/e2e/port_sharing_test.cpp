@@ -143,7 +143,8 @@ TEST_F(PortSharingTest, StaleLockIsRemovedAndOurLockHeldUntilTheEnd) {
     EXPECT_EQ(fileText(lockFile), tenColumns(s->pid())) << "the lock must outlive the reopen";
     quit(*s);
     EXPECT_FALSE(fs::exists(lockFile));
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOnHex, kCatOffHex}));
+    const std::string all = stream({kCatOnHex, kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, all), all);
 }
 
 TEST_F(PortSharingTest, ProgramHoldingTheDeviceOpenRefusesItAndIsNamed) {
@@ -174,6 +175,7 @@ TEST_F(PortSharingTest, SecondInstanceNeverGetsInWhileTheFirstReopensAgainAndAga
     }
     quit(*first);
     // Only the first instance's frames reached the line: CAT on per key, CAT off at the end.
+    ASSERT_TRUE(com1.waitForCount(expected + 5)) << com1.hex();
     std::string hex = com1.hex();
     EXPECT_EQ(com1.count(), expected + 5);
     EXPECT_EQ(hex.substr(hex.size() - kCatOffHex.size()), kCatOffHex);
