@@ -105,6 +105,8 @@ TEST_F(ProgramTest, MissingDeviceEndsWithTheReportLineAfterAKey) {
     s->type("1");
     ASSERT_TRUE(s->waitForText("Hit any key to return to system")) << s->screenText();
     EXPECT_TRUE(std::regex_search(s->screenText(), kReportLine)) << s->screenText();
+    // The cause stands on the bottom row while the program waits for the key.
+    EXPECT_EQ(s->row(25).rfind(o.com1, 0), 0u) << s->screenText();
     std::size_t mark = s->outputSize();
     s->type("k");
     EXPECT_EQ(s->waitExit(), 1);
