@@ -37,8 +37,11 @@ std::size_t takePasses(CommandLine& result, const std::vector<std::string_view>&
 }
 
 constexpr OptionRule kOptions[] = {
-    {"--help", takeHelp}, {"-h", takeHelp},         {"--version", takeVersion},
-    {"-V", takeVersion},  {"--passes", takePasses},
+    {"--help", takeHelp},        // usage, settings, keys
+    {"-h", takeHelp},            // the short forms, as Hamlib's rigctl spells them
+    {"--version", takeVersion},  // name and version
+    {"-V", takeVersion},         // as -h
+    {"--passes", takePasses},    // the pass list
 };
 
 // A setting as --help shows it: the variable, what it is now, and what it means.
