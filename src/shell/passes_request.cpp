@@ -70,6 +70,8 @@ std::variant<PassesRequest, std::string> parsePassesArguments(
             if (request.hours == 0) return hoursProblem(argument);
         } else if (argument.starts_with("-")) {
             return "unknown option \"" + argument + "\"";
+        } else if (argument.find_first_not_of(" \t") == std::string::npos) {
+            return "a NAME is empty";  // a script's unset variable, most likely
         } else {
             request.names.push_back(argument);
         }

@@ -73,6 +73,16 @@ TEST(PassesArguments, AfterHoursOrANameEveryArgumentIsANameOrTheTabOption) {
     }
 }
 
+TEST(PassesArguments, AnEmptyNameIsRefused) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{""}, {"12", " "}, {"ISS", ""}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const auto parsed = parsePassesArguments(arguments);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+        EXPECT_EQ(std::get<std::string>(parsed), "a NAME is empty");
+    }
+}
+
 TEST(PassesArguments, AnUnknownOptionIsRefusedWherever) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--csv"}, {"12", "--csv"}, {"ISS", "-x"}, {"ISS", "-3"}}) {
