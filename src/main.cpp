@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
         requireDataDrive(settings, edition.dataDrive);
         if (command.action == CommandLine::Action::Passes) {
             // The pass list touches no serial port, trace file or screen.
-            return runPassesCommand(std::vector<std::string>(argv + 2, argv + argc), settings,
-                                    edition, program);
+            return runPassesCommand(command.passes, settings, edition, program);
         }
         serial = std::make_unique<TermiosSerialDevice>(settings);
         fileTrace = std::make_unique<PortTrace>(settings.trace);
