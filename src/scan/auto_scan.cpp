@@ -11,6 +11,7 @@
 #include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
+#include "scan/tracking.h"
 
 namespace orbctl {
 namespace {
@@ -26,6 +27,22 @@ constexpr std::int64_t kStepMs = 66;
 // close's pause, the checks that no other program holds the port) takes milliseconds that
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
+
+// Carries out what the tracking planned: frames, a plain set-up, the status row, the notes.
+void apply(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const TrackingPlan& plan) {
+    for (const FrameBytes& frame : plan.frames) rt.link.send(frame);
+    if (plan.plainSetup != 0) sendSatelliteSetup(rt.link, table[plan.plainSetup], slots);
+    if (plan.row != TrackingPlan::Row::Keep) {
+        Console& console = rt.console;
+        console.setColor(0, 11);
+        console.moveCursor(kTrackingStatusRow, 1);
+        console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
+                                                              : std::string(79, ' '));
+    }
+    if (rt.traceNote) {
+        for (const std::string& note : plan.notes) rt.traceNote(note);
+    }
+}
 
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
@@ -44,7 +61,8 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     console.setColor(0, 11);
 
     FiredThisMinute fired;
-    PassTracker tracker(rt, table, slots);
+    PassTracker tracker(table, skyTracksFor(rt.sky, table),
+                        rt.sky != nullptr ? rt.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -56,7 +74,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
-        tracker.service(nowS);
+        apply(rt, table, slots, tracker.service(nowS));
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired.enterMinute(clockMinute);
@@ -65,9 +83,9 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             const int due = atAos != 0 ? atAos : k;
             if (atAos == 0) fired.add(k);
             if (tracker.tracked(due)) {
-                tracker.fire(due, nowS);
+                apply(rt, table, slots, tracker.fire(due, nowS));
             } else {
-                tracker.endTracking();
+                apply(rt, table, slots, tracker.endTracking());
                 sendSatelliteSetup(rt.link, table[due], slots);
             }
             console.setColor(0, 11);
@@ -93,7 +111,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
-            tracker.stop();
+            apply(rt, table, slots, tracker.stop());
             rt.link.catOff();
             return;
         }
