@@ -68,7 +68,7 @@ class PassTrackingScan : public ::testing::Test {
     // A new rig (fakes in their first state) working with a sky setup.
     void freshRig(const SkySetup* setup) {
         rig_ = std::make_unique<TestRig>();
-        rig_->rt.sky = setup;
+        rig_->scan.sky = setup;
         rig_->terminal.maxIdlePolls = 10'000'000;
         frames.clear();
         parsed_ = 0;
@@ -90,7 +90,7 @@ class PassTrackingScan : public ::testing::Test {
             rig().clock.advanceMs(stepMs);
             act();
         };
-        autoScan(rig().rt, table, slots);
+        autoScan(rig().scan, table, slots);
         rig().terminal.beforeRead = nullptr;
         collect();
     }
