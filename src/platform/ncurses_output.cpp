@@ -25,7 +25,7 @@ std::string sizeNotice(int columns, int rows) {
 }  // namespace
 
 short NcursesTerminal::State::pairFor(int foreground, int background) {
-    short& pair = pairs[background][foreground];
+    short& pair = pairs[static_cast<std::size_t>(background)][static_cast<std::size_t>(foreground)];
     if (pair == 0 && nextPair < COLOR_PAIRS) {
         short fg = kCursesColour[foreground & 7];
         if (foreground >= 8) fg = static_cast<short>(fg + 8);
