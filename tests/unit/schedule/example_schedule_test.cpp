@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "cat/rig_bands.h"
+#include "cat/transceiver.h"
 #include "schedule/schedule_file.h"
 #include "support/test_rig.h"
 
@@ -31,8 +31,8 @@ TEST(ExampleSchedule, LoadsSavesUnchangedAndSetsUpOnlyWhatTheRigCanDo) {
     testing::TestRig rig;
     rig.drive.write("SATDATA.DAT", example);
     ScheduleTable table;
-    loadSchedule(rig.rt, table);
-    saveSchedule(rig.rt, table);
+    loadSchedule(rig.data, table);
+    saveSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), example) << "not in the program's own form";
 
     const std::set<std::string> modes = {"USB", "LSB", "FM", "FMN", "CW", "CWN"};
