@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "console/menu_labels.h"
 #include "scan/auto_scan.h"
+#include "scan/pass_view.h"
 #include "schedule/entry_editor.h"
 #include "schedule/schedule_file.h"
 
@@ -17,6 +18,7 @@ constexpr MenuLabel kMenu[] = {
     // A reminder of the transceiver's own settings for a scan; it has no key.
     {10, 10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ "},
     {12, 10, "{B} EDIT DATA FILE ITEMS"},
+    {14, 10, "{P} PASSES AND SKY VIEW"},
     {17, 10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"},
     {19, 10, "{S} STOP AUTO SCAN", true},
     {22, 10, "{Q} Top Menu"},
@@ -96,6 +98,8 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
                 rt.link.catOff();
             } else if (isKeyLetter(key, 'B')) {
                 showScheduleListing(rt, table);
+            } else if (isKeyLetter(key, 'P')) {
+                passView(console, rt.sky, table);
             } else if (isKeyLetter(key, 'Q')) {
                 rt.link.closePort();
                 rt.link.catOff();
