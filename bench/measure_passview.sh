@@ -2,7 +2,8 @@
 # Measures the pass view: wake-ups per second, CPU use and bytes per second sent to the
 # terminal, with the view open
 #   - idle: from the satellite menu, no pass in progress (an hour before AOS);
-#   - during a pass: from the scan, which tracks the pass underneath (a minute after AOS).
+#   - during a pass: from the scan, which tracks the pass underneath (a minute after AOS);
+#   - for comparison, the scan screen itself during the same pass.
 # The pass is tracking_bench's simulated high pass (400 km orbit peaking at 70 degrees), the
 # clock is set with faketime. Goals: wake-ups no more than the clock screens take (3 a second
 # idle), CPU under 2% of one core.
@@ -54,9 +55,10 @@ wait_for() {
     done
 }
 
-# One run: the program started at a time (seconds from AOS), led to the view by keys.
+# One run: the program started at a time (seconds from AOS), led by keys to the screen that
+# shows the text.
 measure() {
-    label=$1 offset=$2 keys=$3
+    label=$1 offset=$2 keys=$3 shown=$4
     start=$(TZ=UTC date -d "@$(($(printf '%.0f' "$aos") + offset))" "+%Y-%m-%d %H:%M:%S")
     rm -f "$work/pid" "$work/typescript"
     cat >"$work/run.sh" <<INNER
@@ -77,7 +79,7 @@ INNER
         tmux -L "$socket" send-keys -t bench "$key"
         sleep 0.5
     done
-    wait_for "PASSES AND SKY VIEW"
+    wait_for "$shown"
     sleep 1
 
     pid=$(cat "$work/pid")
@@ -90,12 +92,14 @@ INNER
     [ -z "${SHOW_SCREEN:-}" ] || tmux -L "$socket" capture-pane -p -t bench
     awk -v l="$label" -v t="$((t1 - t0))" -v s="$seconds" -v c="$((c1 - c0))" \
         -v b="$((b1 - b0))" 'BEGIN {
-        printf "pass view %s over %d s: %.1f wake-ups/s, CPU %.2f%% of one core, %.0f bytes/s to the terminal\n",
+        printf "%s over %d s: %.1f wake-ups/s, CPU %.2f%% of one core, %.0f bytes/s to the terminal\n",
             l, s, c / s, 100 * t / 1e9 / s, b / s
     }'
     kill "$(cat "$work/pid")" 2>/dev/null || true
     tmux -L "$socket" kill-server 2>/dev/null || true
 }
 
-measure "idle (from the satellite menu, AOS in an hour)" -3600 "p"
-measure "during a tracked pass (from the scan)" 60 "a p"
+measure "pass view idle (from the satellite menu, AOS in an hour)" -3600 "p" "PASSES AND SKY VIEW"
+measure "pass view during a tracked pass (from the scan)" 60 "a p" "PASSES AND SKY VIEW"
+# For comparison: the scan screen itself during the same pass.
+measure "scan screen during the tracked pass" 60 "a" "BENCH       AZ"
