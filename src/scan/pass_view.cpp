@@ -16,6 +16,9 @@ namespace orbctl {
 namespace {
 
 constexpr double kHorizonS = 24.0 * 3600.0;
+// The list is searched again when a pass has ended, and at least this often so the next 24
+// hours stay the next 24 hours (and a clock set to another time is followed).
+constexpr double kRefreshS = 3600.0;
 constexpr double kSecondsPerDay = 86400.0;
 
 // The page in the satellite menu's colours; the plot is a patch of night sky.
@@ -236,7 +239,8 @@ class PassViewScreen {
         for (;;) {
             const LocalTime now = console_.clock().now();
             const double nowS = console_.clock().unixTimeS();
-            if (!passes_.empty() && passes_.front().pass.losUnixTimeS <= nowS) refresh(nowS);
+            const bool passEnded = !passes_.empty() && passes_.front().pass.losUnixTimeS <= nowS;
+            if (passEnded || std::fabs(nowS - refreshedAtS_) >= kRefreshS) refresh(nowS);
             draw(now, nowS);
             console_.wakeAt(console_.clock().monotonicMs() + msUntilTimeTextChanges(now));
             const std::string key = console_.pollKey();
@@ -257,6 +261,7 @@ class PassViewScreen {
         std::optional<ComingPass> was;
         if (selected_ < passes_.size()) was = passes_[selected_];
         passes_ = comingPasses(sky_.satellites, nowS, kHorizonS);
+        refreshedAtS_ = nowS;
         selected_ = 0;
         for (std::size_t i = 0; was && i < passes_.size(); ++i) {
             if (passes_[i].satellite == was->satellite &&
@@ -323,6 +328,7 @@ class PassViewScreen {
     ScheduleSky sky_;
     std::vector<ComingPass> passes_;
     std::size_t selected_ = 0;
+    double refreshedAtS_ = 0.0;
 };
 
 }  // namespace

@@ -223,5 +223,34 @@ TEST_F(PassViewTest, WithoutStationOrElementsAMessageInsteadOfTheList) {
     }
 }
 
+// The list follows the clock: a pass that ends leaves it, and the 24 hours move on with the
+// clock even while no pass ends (here: the clock set an hour and a half on, or a day back).
+TEST_F(PassViewTest, TheListFollowsTheClock) {
+    const double fromS = kDayStartS + 60.0;
+    for (const double laterS : {fromS + 5400.0, fromS - 86400.0}) {
+        SCOPED_TRACE(laterS - fromS);
+        screens.clear();
+        shownAtS.clear();
+        rig.terminal.type("xq");
+        bool moved = false;
+        rig.clock.setUnixTime(fromS);
+        rig.terminal.beforeRead = [&] {
+            screens.push_back(rig.screen());
+            if (!moved) rig.clock.setUnixTime(laterS);
+            moved = true;
+        };
+        passView(rig.console, &sky, table);
+        ASSERT_EQ(screens.size(), 2u);
+        const std::vector<ComingPass> before = expectedPasses(fromS);
+        const std::vector<ComingPass> after = expectedPasses(laterS);
+        EXPECT_EQ(testing::rightTrimmed(screens[0].textAt(11, 2, 30)),
+                  "PASS 1 OF " + std::to_string(before.size()));
+        EXPECT_EQ(testing::rightTrimmed(screens[1].textAt(11, 2, 30)),
+                  "PASS 1 OF " + std::to_string(after.size()));
+        EXPECT_EQ(screens[1].textAt(4, 13, 8),
+                  localTimeText(rig.clock.now(), laterS, after.at(0).pass.aosUnixTimeS));
+    }
+}
+
 }  // namespace
 }  // namespace orbctl
