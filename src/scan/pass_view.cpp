@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,19 +129,24 @@ void drawPlot(Console& console, const SkyPlot& plot) {
     }
 }
 
-SkyDirection directionAt(const orbit::SatelliteView& view, double unixTimeS) {
+// Where the satellite is at a time; nothing where the model fails (a decaying orbit).
+std::optional<SkyDirection> directionAt(const orbit::SatelliteView& view, double unixTimeS) {
     const orbit::Look look = view.lookAt(unixTimeS);
-    return {look.angles.azimuthDeg, look.angles.elevationDeg};
+    if (look.error != orbit::ModelError::None) return std::nullopt;
+    return SkyDirection{look.angles.azimuthDeg, look.angles.elevationDeg};
 }
 
 SkyMarks marksOf(const orbit::SatelliteView& view, const orbit::Pass& pass, double nowS) {
     SkyMarks marks;
     const double spanS = pass.losUnixTimeS - pass.aosUnixTimeS;
     for (int i = 0; i <= kTrackPoints; ++i) {
-        marks.track.push_back(directionAt(view, pass.aosUnixTimeS + spanS * i / kTrackPoints));
+        const auto at = directionAt(view, pass.aosUnixTimeS + spanS * i / kTrackPoints);
+        if (at) marks.track.push_back(*at);
     }
-    marks.aos = marks.track.front();
-    marks.los = marks.track.back();
+    if (!marks.track.empty()) {
+        marks.aos = marks.track.front();
+        marks.los = marks.track.back();
+    }
     if (inPass(pass, nowS)) marks.now = directionAt(view, nowS);
     return marks;
 }
