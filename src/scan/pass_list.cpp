@@ -37,19 +37,29 @@ ScheduleSky scheduleSky(const SkySetup* sky, const ScheduleTable& table) {
     return result;
 }
 
+void addComingPasses(std::vector<ComingPass>& passes,
+                     const std::vector<ScheduleSatellite>& satellites, std::size_t satellite,
+                     double nowS, double horizonS) {
+    const orbit::PassSearch search =
+        satellites[satellite].view.passesBetween(nowS - kLookBackS, nowS + horizonS);
+    for (const orbit::Pass& pass : search.passes) {
+        if (pass.losUnixTimeS > nowS) passes.push_back({satellite, pass, {}});
+    }
+}
+
+void sortByAos(std::vector<ComingPass>& passes) {
+    std::stable_sort(passes.begin(), passes.end(), [](const ComingPass& a, const ComingPass& b) {
+        return a.pass.aosUnixTimeS < b.pass.aosUnixTimeS;
+    });
+}
+
 std::vector<ComingPass> comingPasses(const std::vector<ScheduleSatellite>& satellites, double nowS,
                                      double horizonS) {
     std::vector<ComingPass> passes;
     for (std::size_t s = 0; s < satellites.size(); ++s) {
-        const orbit::PassSearch search =
-            satellites[s].view.passesBetween(nowS - kLookBackS, nowS + horizonS);
-        for (const orbit::Pass& pass : search.passes) {
-            if (pass.losUnixTimeS > nowS) passes.push_back({s, pass, {}});
-        }
+        addComingPasses(passes, satellites, s, nowS, horizonS);
     }
-    std::stable_sort(passes.begin(), passes.end(), [](const ComingPass& a, const ComingPass& b) {
-        return a.pass.aosUnixTimeS < b.pass.aosUnixTimeS;
-    });
+    sortByAos(passes);
     return passes;
 }
 

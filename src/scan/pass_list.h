@@ -48,6 +48,12 @@ struct ComingPass {
 // in progress keeps its real AOS when it began less than a look-back ago.
 std::vector<ComingPass> comingPasses(const std::vector<ScheduleSatellite>& satellites, double nowS,
                                      double horizonS);
+// The same for one satellite (an index into satellites), appended unsorted: a search cut
+// into steps, one satellite each.
+void addComingPasses(std::vector<ComingPass>& passes,
+                     const std::vector<ScheduleSatellite>& satellites, std::size_t satellite,
+                     double nowS, double horizonS);
+void sortByAos(std::vector<ComingPass>& passes);
 
 // The countdown column: the time to AOS ("12:34", "1:02:03"), or during the pass "in pass"
 // and the time to LOS ("in pass 5:12"); whole seconds between the times rounded as shown.

@@ -238,7 +238,7 @@ class PassViewScreen {
   public:
     PassViewScreen(Console& console, const SkySetup* sky, const ScheduleTable& table)
         : console_(console), table_(table), sky_(scheduleSky(sky, table)) {
-        refresh(console_.clock().unixTimeS());
+        search_ = Search{console_.clock().unixTimeS(), 0, {}};
     }
 
     void run() {
@@ -246,28 +246,58 @@ class PassViewScreen {
             const LocalTime now = console_.clock().now();
             const double nowS = console_.clock().unixTimeS();
             const bool passEnded = !passes_.empty() && passes_.front().pass.losUnixTimeS <= nowS;
-            if (passEnded || std::fabs(nowS - refreshedAtS_) >= kRefreshS) refresh(nowS);
+            if (!search_ && (passEnded || std::fabs(nowS - refreshedAtS_) >= kRefreshS)) {
+                search_ = Search{nowS, 0, {}};
+            }
+            // One satellite per turn of the wait, so a scan going on underneath keeps its
+            // moments while the list is searched; the list is drawn once it is complete. Keys
+            // typed meanwhile wait for the list.
+            if (search_ && !searchStep()) {
+                if (console_.terminal().keyWaiting()) continue;
+                console_.wakeAt(console_.clock().monotonicMs());
+                if (!takeKey(console_.pollKey())) return;
+                continue;
+            }
             draw(now, nowS);
             console_.wakeAt(console_.clock().monotonicMs() + msUntilTimeTextChanges(now));
-            const std::string key = console_.pollKey();
-            if (isKeyLetter(key, 'Q')) {
-                // Whatever comes next clears the screen in the page's colours.
-                setColors(console_, kPage);
-                return;
-            }
-            if (isExtendedKey(key, scan::kUp) && selected_ > 0) --selected_;
-            if (isExtendedKey(key, scan::kDown) && selected_ + 1 < passes_.size()) ++selected_;
+            if (!takeKey(console_.pollKey())) return;
         }
     }
 
   private:
-    // Searches the passes again from a time, keeping the selected pass selected while it
-    // lasts, else the next pass.
-    void refresh(double nowS) {
+    // A search of the list from a time, one satellite after another.
+    struct Search {
+        double fromS = 0.0;
+        std::size_t next = 0;
+        std::vector<ComingPass> found;
+    };
+
+    // Up and Down move the selection; false for Q.
+    bool takeKey(const std::string& key) {
+        if (isKeyLetter(key, 'Q')) {
+            // Whatever comes next clears the screen in the page's colours.
+            setColors(console_, kPage);
+            return false;
+        }
+        if (isExtendedKey(key, scan::kUp) && selected_ > 0) --selected_;
+        if (isExtendedKey(key, scan::kDown) && selected_ + 1 < passes_.size()) ++selected_;
+        return true;
+    }
+
+    // Searches the next satellite; once all are searched, the list is replaced, keeping the
+    // selected pass selected while it lasts, else the next pass. True when complete.
+    bool searchStep() {
+        Search& search = *search_;
+        if (search.next < sky_.satellites.size()) {
+            addComingPasses(search.found, sky_.satellites, search.next++, search.fromS, kHorizonS);
+        }
+        if (search.next < sky_.satellites.size()) return false;
+        sortByAos(search.found);
         std::optional<ComingPass> was;
         if (selected_ < passes_.size()) was = passes_[selected_];
-        passes_ = comingPasses(sky_.satellites, nowS, kHorizonS);
-        refreshedAtS_ = nowS;
+        passes_ = std::move(search.found);
+        refreshedAtS_ = search.fromS;
+        search_.reset();
         selected_ = 0;
         for (std::size_t i = 0; was && i < passes_.size(); ++i) {
             if (passes_[i].satellite == was->satellite &&
@@ -275,6 +305,7 @@ class PassViewScreen {
                 selected_ = i;
             }
         }
+        return true;
     }
 
     void draw(const LocalTime& now, double nowS) {
@@ -335,6 +366,7 @@ class PassViewScreen {
     std::vector<ComingPass> passes_;
     std::size_t selected_ = 0;
     double refreshedAtS_ = 0.0;
+    std::optional<Search> search_;
 };
 
 }  // namespace

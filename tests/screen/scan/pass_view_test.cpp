@@ -55,6 +55,8 @@ class PassViewTest : public ::testing::Test {
     void runView(double fromS, const SkySetup* setup = nullptr) {
         rig.clock.setUnixTime(fromS);
         rig.terminal.beforeRead = [this] {
+            // The view as drawn: the turns of the wait while the list is searched are left out.
+            if (rig.screen().textAt(1, 2, 19) != "PASSES AND SKY VIEW") return;
             screens.push_back(rig.screen());
             shownAtS.push_back(rig.clock.unixTimeS());
         };
@@ -135,6 +137,10 @@ TEST_F(PassViewTest, TheCountdownRedrawsOnceASecondAndTheViewSleepsBetween) {
         EXPECT_EQ(testing::rightTrimmed(screens[i].textAt(4, 23, 15)),
                   durationText(std::round(aosS) - std::round(shownAtS[i - 1]) - 1.0));
     }
+    // Before the first showing, the search of the two satellites gave the wait a turn
+    // between them, without sleeping (a scan underneath keeps its moments).
+    ASSERT_FALSE(rig.terminal.waits.empty());
+    EXPECT_EQ(rig.terminal.waits.front().timeoutMs, 0);
     const std::vector<std::int64_t> wakes = rig.terminal.sleepingWakeMoments();
     ASSERT_GE(wakes.size(), 4u);
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(wakes[i] - wakes[i - 1], 1000);
