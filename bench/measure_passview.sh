@@ -84,7 +84,9 @@ INNER
 
     pid=$(cat "$work/pid")
     cpu_ns() { awk '{ print $1 }' "/proc/$pid/schedstat"; }
-    switches() { awk '/ctxt_switches/ { n += $2 } END { print n }' "/proc/$pid/status"; }
+    # Voluntary switches: each is a return from a sleep in the kernel (preemption by a busy
+    # machine is left out).
+    switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$pid/status"; }
     bytes() { stat -c %s "$work/typescript"; }
     t0=$(cpu_ns); c0=$(switches); b0=$(bytes)
     sleep "$seconds"
