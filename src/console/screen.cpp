@@ -1,5 +1,7 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 #include "console/run_error.h"
 
 namespace orbctl {
@@ -96,6 +98,12 @@ std::string Screen::textAt(int row, int column, int length) const {
         text += static_cast<char>(cell(row, c).ch);
     }
     return text;
+}
+
+void Screen::restore(const Screen& saved) {
+    const std::uint64_t version = std::max(version_, saved.version_) + 1;
+    *this = saved;
+    version_ = version;
 }
 
 }  // namespace orbctl

@@ -60,6 +60,10 @@ class Screen {
     int background() const { return background_; }
     std::uint8_t attribute() const { return attribute_; }
 
+    // Puts back cells, cursor and colours kept in a copy (a screen shown over this one is
+    // taken away); the content version still grows, so the presenter shows the change.
+    void restore(const Screen& saved);
+
     // Grows whenever a cell changes, so a presenter can skip unchanged frames.
     std::uint64_t contentVersion() const { return version_; }
 

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/wait_service.h"
 #include "scan/pass_tracking.h"
+#include "scan/pass_view.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 #include "scan/tracking.h"
@@ -29,21 +33,6 @@ constexpr std::int64_t kStepMs = 66;
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
 
-// Carries out what the tracking planned: frames, a plain set-up, the status row, the notes.
-void apply(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots,
-           const TrackingPlan& plan) {
-    for (const FrameBytes& frame : plan.frames) scan.link.send(frame);
-    if (plan.plainSetup != 0) sendSatelliteSetup(scan.link, table[plan.plainSetup], slots);
-    if (plan.row != TrackingPlan::Row::Keep) {
-        Console& console = scan.console;
-        console.setColor(0, 11);
-        console.moveCursor(kTrackingStatusRow, 1);
-        console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
-                                                              : std::string(79, ' '));
-    }
-    for (const std::string& note : plan.notes) scan.trace.note(note);
-}
-
 // The status line writes over the previous one without clearing. An entry that starts at AOS
 // blanks the rest of the row as well: its START TIME word is shorter than the four digits
 // shown before it, and a leftover letter would read as part of its satellite's name.
@@ -60,19 +49,177 @@ void showStatusLine(Console& console, const ScheduleEntry& entry, bool startsAtA
     }
 }
 
-}  // namespace
+// One run of the scan: what it has fired and tracks, and the entry it looks at.
+class ScanRun {
+  public:
+    ScanRun(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots)
+        : scan_(scan),
+          table_(table),
+          slots_(slots),
+          tracker_(table, skyTracksFor(scan.sky, table),
+                   scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS) {}
 
-void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots) {
-    Console& console = scan.console;
-    scan.link.catOff();
+    // The scan screen until S; P shows the pass view over it with the scan going on.
+    void run();
+
+  private:
+    class Underneath;
+
+    // Carries out what the tracking planned: frames, a plain set-up, the status row, the
+    // notes. While the pass view is shown the row is only remembered.
+    void apply(const TrackingPlan& plan);
+    void drawTrackingRow(TrackingPlan::Row row, const std::string& text);
+    // The entry due at a reading: an AOS entry whose pass has begun, else the first entry
+    // from entry k on whose start minute has come; 0 for none.
+    int dueEntry(int clockMinute, double nowS, bool& atAos);
+    // Sets an entry up (tracked or plain); the scan then starts again at entry 1.
+    void fire(int due, bool atAos, double nowS);
+    // The moments on the monotonic scale at which the scan must act, seen from a reading:
+    // an entry's start minute (and the port's reopen just before it), the next AOS or
+    // Doppler update.
+    void askWakeUps(const LocalTime& now, double nowS, std::int64_t monotonicMs,
+                    const std::function<void(std::int64_t)>& wakeAt) const;
+    // The pass view over the scan screen; the screen comes back as the scan has it.
+    void viewPasses();
+
+    ScanServices& scan_;
+    const ScheduleTable& table_;
+    CommandSlots& slots_;
+    FiredThisMinute fired_;
+    PassTracker tracker_;
+    int k_ = 1;
+    bool hidden_ = false;
+    // The last change of the tracking row while hidden.
+    TrackingPlan::Row hiddenRow_ = TrackingPlan::Row::Keep;
+    std::string hiddenRowText_;
+};
+
+// The scan while another screen is shown: a service of the one wait that fires the entries
+// and follows the pass at the moments the scan would, without drawing.
+class ScanRun::Underneath : public WaitService {
+  public:
+    explicit Underneath(ScanRun& scan) : scan_(scan) {}
+
+    std::optional<std::int64_t> serviceDueMs() override {
+        Clock& clock = scan_.scan_.console.clock();
+        std::optional<std::int64_t> earliest;
+        scan_.askWakeUps(clock.now(), clock.unixTimeS(), clock.monotonicMs(),
+                         [&earliest](std::int64_t ms) {
+                             if (!earliest || ms < *earliest) earliest = ms;
+                         });
+        return earliest;
+    }
+
+    void service() override {
+        Clock& clock = scan_.scan_.console.clock();
+        for (;;) {
+            const LocalTime now = clock.now();
+            const double nowS = clock.unixTimeS();
+            scan_.apply(scan_.tracker_.service(nowS));
+            bool atAos = false;
+            const int due = scan_.dueEntry(clockMinuteOf(timeText(now)), nowS, atAos);
+            if (due == 0) {
+                if (auto ms = msUntilNextDue(scan_.table_, now, scan_.fired_)) {
+                    if (*ms > 0 && *ms <= kPortLeadMs) scan_.scan_.link.prepareCatOn();
+                }
+                return;
+            }
+            scan_.fire(due, atAos, nowS);
+        }
+    }
+
+  private:
+    ScanRun& scan_;
+};
+
+void ScanRun::apply(const TrackingPlan& plan) {
+    for (const FrameBytes& frame : plan.frames) scan_.link.send(frame);
+    if (plan.plainSetup != 0) sendSatelliteSetup(scan_.link, table_[plan.plainSetup], slots_);
+    if (plan.row != TrackingPlan::Row::Keep) {
+        if (hidden_) {
+            hiddenRow_ = plan.row;
+            hiddenRowText_ = plan.rowText;
+        } else {
+            drawTrackingRow(plan.row, plan.rowText);
+        }
+    }
+    for (const std::string& note : plan.notes) scan_.trace.note(note);
+}
+
+void ScanRun::drawTrackingRow(TrackingPlan::Row row, const std::string& text) {
+    Console& console = scan_.console;
+    console.setColor(0, 11);
+    console.moveCursor(kTrackingStatusRow, 1);
+    console.printText(row == TrackingPlan::Row::Show ? text : std::string(79, ' '));
+}
+
+int ScanRun::dueEntry(int clockMinute, double nowS, bool& atAos) {
+    fired_.enterMinute(clockMinute);
+    if (const int k = tracker_.dueAtAos(nowS); k != 0) {
+        atAos = true;
+        return k;
+    }
+    atAos = false;
+    // The steps go on from entry k while the scan is not shown: the first entry they would
+    // reach is the one that fires.
+    for (int i = 0; i < ScheduleTable::kEntries; ++i) {
+        const int k = (k_ - 1 + i) % ScheduleTable::kEntries + 1;
+        if (!tracker_.startsAtAos(k) && entryDue(table_, k, clockMinute, fired_)) return k;
+    }
+    return 0;
+}
+
+void ScanRun::fire(int due, bool atAos, double nowS) {
+    if (!atAos) fired_.add(due);
+    if (tracker_.tracked(due)) {
+        apply(tracker_.fire(due, nowS));
+    } else {
+        apply(tracker_.endTracking());
+        sendSatelliteSetup(scan_.link, table_[due], slots_);
+    }
+    k_ = 1;
+}
+
+void ScanRun::askWakeUps(const LocalTime& now, double nowS, std::int64_t monotonicMs,
+                         const std::function<void(std::int64_t)>& wakeAt) const {
+    if (auto due = msUntilNextDue(table_, now, fired_)) {
+        wakeAt(monotonicMs + *due);
+        if (*due > kPortLeadMs) wakeAt(monotonicMs + *due - kPortLeadMs);
+    }
+    // The next AOS or Doppler update, on the monotonic scale of the wait.
+    if (auto nextS = tracker_.nextMomentS()) {
+        const double aheadMs = std::max(0.0, (*nextS - nowS) * 1000.0);
+        wakeAt(monotonicMs + static_cast<std::int64_t>(std::ceil(aheadMs)));
+    }
+}
+
+void ScanRun::viewPasses() {
+    Console& console = scan_.console;
+    const Screen scanScreen = console.screen();
+    hidden_ = true;
+    Underneath underneath(*this);
+    console.addWaitService(underneath);
+    try {
+        passView(console, scan_.sky, table_);
+    } catch (...) {
+        console.removeWaitService(underneath);
+        throw;
+    }
+    console.removeWaitService(underneath);
+    hidden_ = false;
+    console.screen().restore(scanScreen);
+    if (hiddenRow_ != TrackingPlan::Row::Keep) {
+        drawTrackingRow(hiddenRow_, hiddenRowText_);
+        hiddenRow_ = TrackingPlan::Row::Keep;
+    }
+}
+
+void ScanRun::run() {
+    Console& console = scan_.console;
+    scan_.link.catOff();
     console.selectTextMode();
     console.setColor(0, 11);
 
-    FiredThisMinute fired;
-    PassTracker tracker(
-        table, skyTracksFor(scan.sky, table),
-        scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
-    int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
         // near the turn of an hour never pairs the hours of one reading with the minutes of
@@ -83,50 +230,44 @@ void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slot
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
-        apply(scan, table, slots, tracker.service(nowS));
+        apply(tracker_.service(nowS));
 
         const int clockMinute = clockMinuteOf(timeText(now));
-        fired.enterMinute(clockMinute);
-        const int atAos = tracker.dueAtAos(nowS);
-        if (atAos != 0 || (!tracker.startsAtAos(k) && entryDue(table, k, clockMinute, fired))) {
-            const int due = atAos != 0 ? atAos : k;
-            if (atAos == 0) fired.add(k);
-            if (tracker.tracked(due)) {
-                apply(scan, table, slots, tracker.fire(due, nowS));
-            } else {
-                apply(scan, table, slots, tracker.endTracking());
-                sendSatelliteSetup(scan.link, table[due], slots);
-            }
+        fired_.enterMinute(clockMinute);
+        const int atAos = tracker_.dueAtAos(nowS);
+        if (atAos != 0 ||
+            (!tracker_.startsAtAos(k_) && entryDue(table_, k_, clockMinute, fired_))) {
+            fire(atAos != 0 ? atAos : k_, atAos != 0, nowS);
             console.setColor(0, 11);
-            k = 1;
             continue;
         }
 
-        showStatusLine(console, table[k], tracker.startsAtAos(k));
+        showStatusLine(console, table_[k_], tracker_.startsAtAos(k_));
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
-        console.printNumber(static_cast<float>(k));
+        console.printNumber(static_cast<float>(k_));
 
         console.wakeAt(stepStartMs + kStepMs);
-        if (auto due = msUntilNextDue(table, now, fired)) {
-            console.wakeAt(stepStartMs + *due);
-            if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
-            if (*due > 0 && *due <= kPortLeadMs) scan.link.prepareCatOn();
-        }
-        // The next AOS or Doppler update, on the monotonic scale of the wait.
-        if (auto nextS = tracker.nextMomentS()) {
-            const double aheadMs = std::max(0.0, (*nextS - nowS) * 1000.0);
-            console.wakeAt(stepStartMs + static_cast<std::int64_t>(std::ceil(aheadMs)));
+        askWakeUps(now, nowS, stepStartMs, [&console](std::int64_t ms) { console.wakeAt(ms); });
+        if (auto due = msUntilNextDue(table_, now, fired_)) {
+            if (*due > 0 && *due <= kPortLeadMs) scan_.link.prepareCatOn();
         }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
-            apply(scan, table, slots, tracker.stop());
-            scan.link.catOff();
+            apply(tracker_.stop());
+            scan_.link.catOff();
             return;
         }
-        tracker.takeKey(key, console.clock().unixTimeS());
-        k = k % ScheduleTable::kEntries + 1;
+        if (isKeyLetter(key, 'P')) viewPasses();
+        tracker_.takeKey(key, console.clock().unixTimeS());
+        k_ = k_ % ScheduleTable::kEntries + 1;
     }
+}
+
+}  // namespace
+
+void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots) {
+    ScanRun(scan, table, slots).run();
 }
 
 }  // namespace orbctl

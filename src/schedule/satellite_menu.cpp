@@ -16,6 +16,7 @@ constexpr MenuLabel kMenu[] = {
     // A reminder of the transceiver's own settings for a scan; it has no key.
     {10, 10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ "},
     {12, 10, "{B} EDIT DATA FILE ITEMS"},
+    {14, 10, "{P} PASSES AND SKY VIEW"},
     {17, 10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"},
     {19, 10, "{S} STOP AUTO SCAN", true},
     {22, 10, "{Q} Top Menu"},
@@ -70,7 +71,7 @@ void confirmReset(Console& console, DataFile& data) {
 }  // namespace
 
 void satelliteMenu(Console& console, CatLink& link, DataFile& data, ScheduleTable& table,
-                   const RunScan& runScan) {
+                   const RunScan& runScan, const ShowPasses& showPasses) {
     console.clearScreen();
     console.moveCursor(2, 27);
     console.printLine("SATELLITE EDIT MENU");
@@ -94,6 +95,8 @@ void satelliteMenu(Console& console, CatLink& link, DataFile& data, ScheduleTabl
                 link.catOff();
             } else if (isKeyLetter(key, 'B')) {
                 showScheduleListing(console, data, table);
+            } else if (isKeyLetter(key, 'P') && showPasses) {
+                showPasses(table);
             } else if (isKeyLetter(key, 'Q')) {
                 link.closeBeforeCatOff();
                 link.catOff();

@@ -12,10 +12,14 @@ namespace orbctl {
 // Runs the automatic scan over a table until the operator stops it (after its CAT off).
 using RunScan = std::function<void(const ScheduleTable&)>;
 
-// The satellite functions menu: loads the schedule, then A/S scan, B listing, X reset,
-// Q closes the port, sends CAT off and returns.
+// Shows the passes and sky view of a table's satellites until the operator leaves it.
+using ShowPasses = std::function<void(const ScheduleTable&)>;
+
+// The satellite functions menu: loads the schedule, then A/S scan, B listing, P passes and
+// sky view (ignored without showPasses), X reset, Q closes the port, sends CAT off and
+// returns.
 void satelliteMenu(Console& console, CatLink& link, DataFile& data, ScheduleTable& table,
-                   const RunScan& runScan);
+                   const RunScan& runScan, const ShowPasses& showPasses = {});
 
 // The two-column listing of the 24 entries and its prompt; E or D lead to the editor.
 void showScheduleListing(Console& console, DataFile& data, ScheduleTable& table);

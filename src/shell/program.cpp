@@ -4,6 +4,7 @@
 #include "console/menu_labels.h"
 #include "manual/manual_panel.h"
 #include "scan/auto_scan.h"
+#include "scan/pass_view.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_table.h"
 
@@ -74,6 +75,9 @@ void runProgram(Runtime& rt) {
     const RunScan runScan = [&scan, &slots](const ScheduleTable& scanned) {
         autoScan(scan, scanned, slots);
     };
+    const ShowPasses showPasses = [&console, &rt](const ScheduleTable& shown) {
+        passView(console, rt.sky, shown);
+    };
     for (;;) {
         console.clearScreen();
         rt.link.catOn();
@@ -82,7 +86,7 @@ void runProgram(Runtime& rt) {
         if (isKeyLetter(key, 'M')) {
             manualPanel(console, rt.link, slots);
         } else if (isKeyLetter(key, 'S')) {
-            satelliteMenu(console, rt.link, data, table, runScan);
+            satelliteMenu(console, rt.link, data, table, runScan, showPasses);
             console.selectTextMode();
             console.setColor(0, 11);
         } else if (isKeyLetter(key, 'Q')) {

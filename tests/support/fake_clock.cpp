@@ -28,7 +28,8 @@ double FakeClock::unixTimeS() {
     parts.tm_hour = time_.hour;
     parts.tm_min = time_.minute;
     parts.tm_sec = time_.second;
-    return static_cast<double>(timegm(&parts)) + time_.hundredths / 100.0;
+    return static_cast<double>(timegm(&parts)) + time_.hundredths / 100.0 +
+           time_.thousandths / 1000.0;
 }
 
 void FakeClock::setUnixTime(double unixTimeS) {

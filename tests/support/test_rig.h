@@ -7,6 +7,7 @@
 #include "console/record_file.h"
 #include "console/trace.h"
 #include "scan/auto_scan.h"
+#include "scan/pass_view.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_file.h"
 #include "shell/runtime.h"
@@ -41,6 +42,11 @@ struct TestRig {
     // The shell's way of running the scan from the satellite menu, with these slots.
     RunScan runScan(CommandSlots& slots) {
         return [this, &slots](const ScheduleTable& table) { autoScan(scan, table, slots); };
+    }
+
+    // The shell's way of showing the pass view from the satellite menu, with the rig's sky.
+    ShowPasses showPasses() {
+        return [this](const ScheduleTable& table) { passView(console, rt.sky, table); };
     }
 
     Screen& screen() { return console.screen(); }

@@ -388,5 +388,65 @@ TEST_F(PassTrackingScan, WithoutATleSetOrAStationEntriesBehaveAsBefore) {
     }
 }
 
+// P shows the pass view over the scan: an HHMM entry and the AOS entry fire underneath, the
+// pass is followed to LOS, all at the moments and with the frames of a scan without the view;
+// Q gives back the scan screen as the scan without the view has it.
+TEST_F(PassTrackingScan, ThePassViewOverTheScanChangesNoFrameAndQGivesTheScanScreenBack) {
+    entry(7, "iss", "AOS", "USB", "LSB");
+    const double minuteS = std::floor((pass.aosUnixTimeS - 120.0) / 60.0) * 60.0;
+    const int hhmm = static_cast<int>(std::fmod(minuteS, 86400.0) / 60.0);
+    entry(9, "AO-7", std::to_string(hhmm / 60 * 100 + hhmm % 60));
+    const double fromS = minuteS - 5.0;
+    const double viewUntilS = pass.losUnixTimeS + 10.0;
+    const double stopS = pass.losUnixTimeS + 20.0;
+
+    // The clock moves as the waits sleep, so the steps that follow at once take no time, as
+    // on a real machine.
+    rig().terminal.timePasses = true;
+    runUntil(fromS, stopS, 0);
+    const std::vector<Frame> plain = frames;
+    const Screen plainScreen = rig().screen();
+
+    freshRig(&sky);
+    rig().terminal.timePasses = true;
+    bool opened = false, closed = false;
+    std::string viewTitle, liveRow;
+    run(fromS, 0, [&] {
+        const double nowS = rig().clock.unixTimeS();
+        if (!opened) {
+            rig().terminal.type("P");
+            opened = true;
+        } else if (!closed && nowS >= viewUntilS) {
+            rig().terminal.type("Q");
+            closed = true;
+        } else if (closed) {
+            stopAt(stopS);
+        }
+        if (nowS > pass.aosUnixTimeS + 60.0 && liveRow.empty()) {
+            viewTitle = rig().at(1, 2, 19);
+            liveRow = rig().at(17, 32, 8);
+        }
+    });
+    EXPECT_EQ(viewTitle, "PASSES AND SKY VIEW");
+    EXPECT_EQ(liveRow, "NOW  AZ ");
+    // The same frames at the same moments.
+    ASSERT_EQ(frames.size(), plain.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].bytes, plain[i].bytes);
+        // The two ask for the same moments, rounded up to the millisecond a hair apart.
+        EXPECT_NEAR(frames[i].unixTimeS, plain[i].unixTimeS, 0.011);
+    }
+    EXPECT_GT(plain.size(), 100u);
+    // The scan screen cell for cell, but for the entry the steps show on row 24.
+    for (int r = 1; r <= Screen::kRows; ++r) {
+        if (r == 24) continue;
+        for (int c = 1; c <= Screen::kColumns; ++c) {
+            EXPECT_EQ(rig().screen().cell(r, c), plainScreen.cell(r, c)) << r << "," << c;
+        }
+    }
+    EXPECT_EQ(rig().at(24, 23, 16), "SCAN ON AT FILE ");
+}
+
 }  // namespace
 }  // namespace orbctl

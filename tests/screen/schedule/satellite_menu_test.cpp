@@ -92,6 +92,8 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
         {9, rowWith({{10, "{A} RUN PROGRAM AGAINST SATELLITE FILE DATA"}})},
         {10, rowWith({{10, "    VFO A BUTTON IN, SAT RX SHOWING 433 MHZ"}})},
         {12, rowWith({{10, "{B} EDIT DATA FILE ITEMS"}})},
+        // The one row the menu adds: the pass view on the key the menu otherwise ignores.
+        {14, rowWith({{10, "{P} PASSES AND SKY VIEW"}})},
         {17, rowWith({{10, "{X} CREATE OR CLEAR SATELLITE DATA FILE TO DEFAULTS"}})},
         {19, rowWith({{10, "{S} STOP AUTO SCAN"}})},
         {22, rowWith({{10, "{Q} Top Menu"}})},
@@ -119,6 +121,35 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
 
     EXPECT_EQ(rig.serial.events,
               (std::vector<std::string>{"close", "open 1", "write 80 80 80 80 80"}));
+}
+
+// P shows the pass view (here without a station, so its message) and Q there comes back to
+// the menu, drawn afresh; the transceiver hears nothing from the view. Without a pass view to
+// show, P is a key like any other the menu ignores.
+TEST_F(SatelliteMenuTest, PShowsThePassViewAndItsQReturnsToTheMenu) {
+    rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
+    rig.terminal.type("pqq");
+    std::vector<Screen> atKeys;
+    rig.terminal.beforeRead = [&] { atKeys.push_back(rig.screen()); };
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots), rig.showPasses());
+
+    ASSERT_EQ(atKeys.size(), 3u);
+    EXPECT_EQ(trimmedRow(atKeys[0], 14), rowWith({{10, "{P} PASSES AND SKY VIEW"}}));
+    EXPECT_EQ(atKeys[1].textAt(1, 2, 19), "PASSES AND SKY VIEW");
+    EXPECT_EQ(atKeys[1].textAt(4, 2, 11), "NO STATION:");
+    for (int r = 1; r <= 25; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(atKeys[2].rowText(r), atKeys[0].rowText(r));
+    }
+    EXPECT_EQ(rig.serial.events,
+              (std::vector<std::string>{"close", "open 1", "write 80 80 80 80 80"}));
+
+    rig.terminal.type("pq");
+    atKeys.clear();
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
+    ASSERT_EQ(atKeys.size(), 2u);
+    EXPECT_EQ(atKeys[1].rowText(1), atKeys[0].rowText(1));
+    EXPECT_EQ(atKeys[1].rowText(14), atKeys[0].rowText(14));
 }
 
 // A and S both run the scan; S sends one more CAT off once the scan has stopped.

@@ -208,5 +208,27 @@ TEST(ScreenTest, RangeErrorsAreIllegalFunctionCall) {
     EXPECT_NO_THROW(screen.moveCursor(25, 80));
 }
 
+// A screen shown over another and taken away again: everything comes back, and the version
+// never repeats one the presenter has already shown (which it would skip).
+TEST(ScreenTest, RestorePutsBackCellsCursorAndColoursWithANewVersion) {
+    Screen screen;
+    screen.setColor(0, 11);
+    screen.moveCursor(24, 23);
+    screen.printItem("SCAN ON AT FILE ");
+    const Screen saved = screen;
+    screen.setColor(1, 15);
+    screen.clear();
+    screen.printItem("PASSES AND SKY VIEW");
+    const std::uint64_t shown = screen.contentVersion();
+
+    screen.restore(saved);
+    for (int r = 1; r <= Screen::kRows; ++r) EXPECT_EQ(screen.rowText(r), saved.rowText(r));
+    EXPECT_EQ(screen.cell(24, 23), saved.cell(24, 23));
+    EXPECT_EQ(screen.cursorRow(), 24);
+    EXPECT_EQ(screen.cursorColumn(), 39);
+    EXPECT_EQ(screen.attribute(), attributeOf(0, 11));
+    EXPECT_GT(screen.contentVersion(), shown);
+}
+
 }  // namespace
 }  // namespace orbctl

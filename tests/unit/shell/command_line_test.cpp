@@ -149,9 +149,9 @@ TEST_F(HelpTextTest, SaysTheListenerHasNoAuthenticationAndWhichDriveHoldsTheData
 
 TEST_F(HelpTextTest, ListsTheKeysOfEveryScreen) {
     const std::string text = help();
-    for (const char* screen :
-         {"port prompt", "main menu", "manual control", "frequency entry", "satellite functions",
-          "automatic scan", "schedule listing", "line input", "Ctrl+C ends the program"}) {
+    for (const char* screen : {"port prompt", "main menu", "manual control", "frequency entry",
+                               "satellite functions", "automatic scan", "passes and sky view",
+                               "schedule listing", "line input", "Ctrl+C ends the program"}) {
         EXPECT_NE(text.find(screen), std::string::npos) << screen;
     }
 }
