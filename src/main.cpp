@@ -16,13 +16,13 @@
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
+#include "platform/element_files.h"
 #include "platform/line_listener.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
-#include "platform/tle_files.h"
 #include "scan/pass_tracking.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
         sky.station = settings.station;
         sky.minElevationDeg = settings.minElevationDeg;
         sky.dopplerRatePerS = settings.dopplerRatePerS;
-        const TleLoad load = loadTleFiles(tleFilePaths(
-            settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC));
+        const ElementLoad load = loadElementFiles(elementFilePaths(
+            settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC,
+            settings.elementCache));
         for (const std::string& message : load.unreadable) fileTrace->note(message);
         for (const std::string& warning : load.warnings) fileTrace->note(warning);
         sky.sets = load.sets;

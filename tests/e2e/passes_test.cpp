@@ -161,7 +161,7 @@ TEST_F(PassesTest, StaleElementsAreWarnedAbout) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
               "warning: the elements of ISS (epoch 2026-12-11 12:00 UTC) are up to 41 days from "
-              "the times listed: its passes may be off by minutes\n");
+              "the times listed: predictions may be off by minutes\n");
     EXPECT_NE(r.out.find("\nISS        2027-01-2"), std::string::npos) << r.out;
 }
 
