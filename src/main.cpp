@@ -28,6 +28,8 @@
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
 #include "shell/passes_command.h"
+#include "shell/satellites_command.h"
+#include "shell/update_command.h"
 
 #ifndef ORBCTL_EDITION_DRIVE
 #error "ORBCTL_EDITION_DRIVE must name the edition's data drive ('A' or 'C')"
@@ -59,6 +61,8 @@ std::optional<int> answerOption(const orbctl::CommandLine& command,
             std::fputs(orbctl::versionText(info).c_str(), stdout);
             return 0;
         case Action::Passes:
+        case Action::Satellites:
+        case Action::Update:
             return std::nullopt;  // needs the settings: run after they are read
         case Action::Invalid:
             break;
@@ -90,6 +94,13 @@ int main(int argc, char** argv) {
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
+        if (command.action == CommandLine::Action::Satellites) {
+            return runSatellitesCommand(command.pattern, command.tabSeparated, settings, edition,
+                                        program);
+        }
+        if (command.action == CommandLine::Action::Update) {
+            return runUpdateCommand(settings, command.force, program);
+        }
         if (command.action == CommandLine::Action::Passes) {
             // The pass list touches no serial port, trace file or screen.
             return runPassesCommand(std::vector<std::string>(argv + 2, argv + argc), settings,

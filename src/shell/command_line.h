@@ -15,6 +15,8 @@ struct CommandLine {
         Help,        // --help
         Version,     // --version
         Passes,      // --passes [HOURS] [--tsv] [NAME...]
+        Satellites,  // --satellites [PATTERN] [--tsv]
+        Update,      // --update [--force]
         Invalid,     // an unknown option or a bad argument: error() says which
     };
     Action action = Action::RunScreens;
@@ -23,6 +25,10 @@ struct CommandLine {
     std::optional<double> passHours;
     bool tabSeparated = false;
     std::vector<std::string> satellites;
+    // --satellites: the pattern the names must match (empty: every set).
+    std::string pattern;
+    // --update: ask even for copies younger than two hours.
+    bool force = false;
     // Invalid: one line without the program name ("unknown option \"--x\"").
     std::string error;
 };
