@@ -252,15 +252,15 @@ std::string helpText(const ProgramInfo& program,
          "the station: Maidenhead locator or LAT,LON[,HEIGHT_M]"},
         {"ORBCTL_TLE",
          currentValue(lookup("ORBCTL_TLE"),
-                      "*.tle, nasabare.txt, amateur.txt on the data drive and the copies "
-                      "--update keeps"),
+                      "*.tle, nasabare.txt, amateur.txt on the drive; the cache"),
          "element files or directories (TLE, OMM CSV/JSON/XML, Gpredict .sat and "
-         "satellites.dat), separated by \":\""},
+         "satellites.dat), separated by \":\"; by default those on the data drive and the "
+         "copies --update keeps in its cache"},
         {"ORBCTL_ELEMENT_SOURCES",
          currentValue(lookup("ORBCTL_ELEMENT_SOURCES"),
-                      "CelesTrak's amateur group (OMM CSV) and AMSAT's nasabare.txt"),
+                      "CelesTrak amateur (OMM CSV), AMSAT nasabare"),
          "the http:// or https:// URLs --update fetches, separated by blanks; the copies are "
-         "kept in $XDG_CACHE_HOME/orbctl (else ~/.cache/orbctl)"},
+         "kept in the cache, $XDG_CACHE_HOME/orbctl (else ~/.cache/orbctl)"},
         {"ORBCTL_MIN_ELEVATION", currentValue(lookup("ORBCTL_MIN_ELEVATION"), "0"),
          "elevation in degrees at which a pass begins and ends"},
         {"ORBCTL_DOPPLER_RATE", currentValue(lookup("ORBCTL_DOPPLER_RATE"), "4"),
