@@ -23,11 +23,21 @@ std::string recordText(std::string_view fileName, int lineNumber, std::string_vi
     return std::string(fileName) + ":" + std::to_string(lineNumber) + ": " + std::string(text);
 }
 
-const std::string* field(const OmmFields& fields, std::string_view name) {
+// The fields a record's reader owns; setFromOmmFields takes views of them.
+using OwnedFields = std::vector<std::pair<std::string, std::string>>;
+
+const std::string_view* field(const OmmFields& fields, std::string_view name) {
     for (const auto& [key, value] : fields) {
         if (key == name) return &value;
     }
     return nullptr;
+}
+
+OmmFields viewsOf(const OwnedFields& owned) {
+    OmmFields views;
+    views.reserve(owned.size());
+    for (const auto& [name, value] : owned) views.emplace_back(name, value);
+    return views;
 }
 
 // A finite decimal number, with an optional sign and exponent ("0.0003027", "-1.2e-5").
@@ -104,6 +114,12 @@ std::optional<std::pair<int, double>> epochValue(std::string_view text) {
     return std::pair<int, double>{*year, dayOfYear + secondOfDay / 86400.0};
 }
 
+void addRecord(TleReadResult& result, const OmmFields& fields, std::string_view fileName,
+               int lineNumber);
+void addRecord(TleReadResult& result, const OwnedFields& fields, std::string_view fileName,
+               int lineNumber) {
+    addRecord(result, viewsOf(fields), fileName, lineNumber);
+}
 void addRecord(TleReadResult& result, const OmmFields& fields, std::string_view fileName,
                int lineNumber) {
     TleParse parse = setFromOmmFields(fields);
@@ -208,7 +224,7 @@ class JsonReader {
 
     void readRecord() {
         const int startLine = line_;
-        OmmFields fields;
+        OwnedFields fields;
         take('{');
         skipBlanks();
         if (!take('}')) {
@@ -379,8 +395,8 @@ std::string_view tagName(std::string_view tag) {
 
 TleParse setFromOmmFields(const OmmFields& fields) {
     TleSet set;
-    const std::string* epoch = field(fields, "EPOCH");
-    const std::string* catalog = field(fields, "NORAD_CAT_ID");
+    const std::string_view* epoch = field(fields, "EPOCH");
+    const std::string_view* catalog = field(fields, "NORAD_CAT_ID");
     if (epoch == nullptr) return {std::nullopt, "EPOCH is missing"};
     if (catalog == nullptr) return {std::nullopt, "NORAD_CAT_ID is missing"};
     const auto when = epochValue(*epoch);
@@ -408,7 +424,7 @@ TleParse setFromOmmFields(const OmmFields& fields) {
         {"MEAN_MOTION_DDOT", &set.meanMotionDdotRevPerDay3, false},
     };
     for (const Element& element : elements) {
-        const std::string* text = field(fields, element.name);
+        const std::string_view* text = field(fields, element.name);
         if (text == nullptr || trimBlanks(*text).empty()) {
             if (element.required) return {std::nullopt, std::string(element.name) + " is missing"};
             continue;
@@ -417,25 +433,26 @@ TleParse setFromOmmFields(const OmmFields& fields) {
         if (!value) return {std::nullopt, std::string(element.name) + " is not a number"};
         *element.value = *value;
     }
-    if (const std::string* type = field(fields, "EPHEMERIS_TYPE");
+    if (const std::string_view* type = field(fields, "EPHEMERIS_TYPE");
         type != nullptr && !trimBlanks(*type).empty()) {
         const auto value = digitsValue(*type, 1);
         if (!value) return {std::nullopt, "EPHEMERIS_TYPE is not a digit"};
         set.ephemerisType = *value;
     }
-    if (const std::string* id = field(fields, "OBJECT_ID")) {
+    if (const std::string_view* id = field(fields, "OBJECT_ID")) {
         set.internationalDesignator = std::string(trimBlanks(*id));
     }
-    if (const std::string* kind = field(fields, "CLASSIFICATION_TYPE"); kind && kind->size() == 1) {
+    if (const std::string_view* kind = field(fields, "CLASSIFICATION_TYPE");
+        kind && kind->size() == 1) {
         set.classification = kind->front();
     }
-    if (const std::string* n = field(fields, "ELEMENT_SET_NO")) {
+    if (const std::string_view* n = field(fields, "ELEMENT_SET_NO")) {
         set.elementSetNumber = digitsValue(*n, 9).value_or(0);
     }
-    if (const std::string* n = field(fields, "REV_AT_EPOCH")) {
+    if (const std::string_view* n = field(fields, "REV_AT_EPOCH")) {
         set.revolutionNumber = digitsValue(*n, 9).value_or(0);
     }
-    const std::string* name = field(fields, "OBJECT_NAME");
+    const std::string_view* name = field(fields, "OBJECT_NAME");
     set.name = name != nullptr && !trimBlanks(*name).empty() ? std::string(trimBlanks(*name))
                                                              : std::to_string(set.catalogNumber);
     if (std::string problem = elementRangeProblem(set); !problem.empty()) {
@@ -454,9 +471,28 @@ TleReadResult readOmmCsv(std::string_view text, std::string_view fileName) {
         if (row.size() == 1 && trimBlanks(row.front()).empty()) continue;
         for (const std::string& name : row) header.push_back(upperCase(trimBlanks(name)));
     }
+    std::vector<std::string> quotedRow;
+    std::vector<std::string_view> row;
+    OmmFields fields;
     while (!text.empty()) {
         const int recordLine = lineNumber;
-        std::vector<std::string> row = csvRow(text, lineNumber);
+        std::string_view line = text.substr(0, text.find('\n'));
+        row.clear();
+        if (line.find('"') == std::string_view::npos) {
+            // Most records quote nothing: their fields are views of the text.
+            text.remove_prefix(std::min(text.size(), line.size() + 1));
+            ++lineNumber;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            for (;;) {
+                const std::size_t comma = line.find(',');
+                row.push_back(line.substr(0, comma));
+                if (comma == std::string_view::npos) break;
+                line.remove_prefix(comma + 1);
+            }
+        } else {
+            quotedRow = csvRow(text, lineNumber);
+            row.assign(quotedRow.begin(), quotedRow.end());
+        }
         if (row.size() == 1 && trimBlanks(row.front()).empty()) continue;
         if (row.size() != header.size()) {
             result.warnings.push_back(
@@ -465,7 +501,7 @@ TleReadResult readOmmCsv(std::string_view text, std::string_view fileName) {
                                std::to_string(header.size()) + ", record skipped"));
             continue;
         }
-        OmmFields fields;
+        fields.clear();
         for (std::size_t k = 0; k < row.size(); ++k) fields.emplace_back(header[k], row[k]);
         addRecord(result, fields, fileName, recordLine);
     }
@@ -481,7 +517,7 @@ TleReadResult readOmmJson(std::string_view text, std::string_view fileName) {
 
 TleReadResult readOmmXml(std::string_view text, std::string_view fileName) {
     TleReadResult result;
-    std::optional<OmmFields> record;
+    std::optional<OwnedFields> record;
     int recordLine = 0;
     int lineNumber = 1;
     std::size_t at = 0;

@@ -11,8 +11,8 @@
 namespace orbctl::orbit {
 
 // The named values of one OMM record (OBJECT_NAME, EPOCH, MEAN_MOTION, ...), names in upper
-// case, values as published.
-using OmmFields = std::vector<std::pair<std::string, std::string>>;
+// case, values as published; views into text the caller keeps.
+using OmmFields = std::vector<std::pair<std::string_view, std::string_view>>;
 
 // The set one OMM record gives: the mean elements SGP4 takes (EPOCH with or without
 // fractional seconds, MEAN_MOTION, ECCENTRICITY, INCLINATION, RA_OF_ASC_NODE,
