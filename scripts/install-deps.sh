@@ -8,7 +8,7 @@
 # Without apt-get and dpkg, or as a user other than root with packages missing, it names the
 # packages and stops. ORBCTL_SKIP_DEPS=1 skips the check (for systems that are not Debian).
 set -e
-run_packages="g++ make cmake libncurses-dev"
+run_packages="g++ make cmake libncurses-dev libcurl4-openssl-dev"
 test_packages="$run_packages pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-format man-db groff-base libhamlib-utils python3-sgp4 lintian"
 
 case "${1:-test}" in

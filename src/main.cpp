@@ -16,18 +16,20 @@
 #include "console/record_file.h"
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
+#include "platform/element_files.h"
 #include "platform/line_listener.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/port_trace.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
-#include "platform/tle_files.h"
 #include "scan/pass_tracking.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
 #include "shell/passes_command.h"
+#include "shell/satellites_command.h"
+#include "shell/update_command.h"
 
 #ifndef ORBCTL_EDITION_DRIVE
 #error "ORBCTL_EDITION_DRIVE must name the edition's data drive ('A' or 'C')"
@@ -59,6 +61,8 @@ std::optional<int> answerOption(const orbctl::CommandLine& command,
             std::fputs(orbctl::versionText(info).c_str(), stdout);
             return 0;
         case Action::Passes:
+        case Action::Satellites:
+        case Action::Update:
             return std::nullopt;  // needs the settings: run after they are read
         case Action::Invalid:
             break;
@@ -89,6 +93,13 @@ int main(int argc, char** argv) {
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
+        if (command.action == CommandLine::Action::Satellites) {
+            return runSatellitesCommand(command.pattern, command.tabSeparated, settings, edition,
+                                        program);
+        }
+        if (command.action == CommandLine::Action::Update) {
+            return runUpdateCommand(settings, command.force, program);
+        }
         if (command.action == CommandLine::Action::Passes) {
             // The pass list touches no serial port, trace file or screen.
             return runPassesCommand(command.passes, settings, edition, program);
@@ -135,8 +146,9 @@ int main(int argc, char** argv) {
         sky.station = settings.station;
         sky.minElevationDeg = settings.minElevationDeg;
         sky.dopplerRatePerS = settings.dopplerRatePerS;
-        const TleLoad load = loadTleFiles(tleFilePaths(
-            settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC));
+        const ElementLoad load = loadElementFiles(elementFilePaths(
+            settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC,
+            settings.elementCache));
         for (const std::string& message : load.unreadable) trace.note(message);
         for (const std::string& warning : load.warnings) trace.note(warning);
         sky.sets = load.sets;

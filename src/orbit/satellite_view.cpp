@@ -14,6 +14,9 @@ constexpr double kEarthRotationRadPerS = 7.292115146706979e-5;
 constexpr double kEarthMuKm3PerS2 = 398600.8;
 // Crossings are refined to this (well inside the second promised).
 constexpr double kCrossingToleranceS = 0.01;
+// Far more steps than a crossing takes (the Illinois steps converge within a few dozen):
+// a bound, so that no set, however odd, keeps the search going.
+constexpr int kMostCrossingSteps = 200;
 // The highest point is refined to this (near the zenith the elevation changes by about
 // a degree a second).
 constexpr double kExtremumToleranceS = 0.05;
@@ -160,7 +163,9 @@ double SatelliteView::crossing(Sample a, Sample b) const {
     double fa = margin(a);
     double fb = margin(b);
     int side = 0;
-    while (std::fabs(b.unixTimeS - a.unixTimeS) > kCrossingToleranceS) {
+    for (int step = 0;
+         step < kMostCrossingSteps && std::fabs(b.unixTimeS - a.unixTimeS) > kCrossingToleranceS;
+         ++step) {
         double t = (a.unixTimeS * fb - b.unixTimeS * fa) / (fb - fa);
         const double lo = std::min(a.unixTimeS, b.unixTimeS);
         const double hi = std::max(a.unixTimeS, b.unixTimeS);

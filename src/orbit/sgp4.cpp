@@ -1,5 +1,6 @@
 #include "orbit/sgp4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,10 @@ constexpr double kLyddaneInclinationRad = 0.2;
 constexpr double kEarthRotationRadPerMin = 4.37526908801129966e-3;
 constexpr double kResonanceStepMinutes = 720.0;
 constexpr double kResonanceHalfStepSquared = 259200.0;  // step^2 / 2
+// The farthest the resonance walk goes from the epoch (two centuries, as far as a TLE's
+// epoch can be from any time the program is asked about), and the steps it keeps.
+constexpr double kFarthestResonanceMinutes = 200.0 * 366.0 * 1440.0;
+constexpr std::size_t kMostKeptResonanceSteps = 160000;
 constexpr double kQ22 = 1.7891679e-6, kQ31 = 2.1460748e-6, kQ33 = 2.2123015e-7;
 constexpr double kRoot22 = 1.7891679e-6, kRoot32 = 3.7393792e-7, kRoot44 = 7.3636953e-9,
                  kRoot52 = 1.1428639e-7, kRoot54 = 2.1765803e-9;
@@ -486,14 +491,21 @@ Sgp4Model::Periodics Sgp4Model::lunarSolarPeriodics(double minutesSinceEpoch) co
     return sum;
 }
 
-void Sgp4Model::integrateResonance(double t, SecularState& state) const {
+bool Sgp4Model::integrateResonance(double t, SecularState& state) const {
+    if (!(std::fabs(t) <= kFarthestResonanceMinutes)) return false;
     const double theta =
         std::fmod(greenwichSiderealAtEpochRad_ + t * kEarthRotationRadPerMin, kTwoPi);
     const double n0 = meanMotion0RadPerMin_;
     const double step = t > 0.0 ? kResonanceStepMinutes : -kResonanceStepMinutes;
-    double longitude = resonanceLongitude0Rad_;
-    double meanMotion = n0;
-    double atMinutes = 0.0;
+    // The walk from the epoch passes every whole step up to |t| / step - 1 at least: take it
+    // up at the farthest of those already kept.
+    std::vector<ResonanceStep>& kept = t > 0.0 ? forwardSteps_ : backwardSteps_;
+    if (kept.empty()) kept.push_back({resonanceLongitude0Rad_, n0});
+    const auto surelyPassed = static_cast<std::size_t>(std::fabs(t) / kResonanceStepMinutes);
+    std::size_t index = std::min(kept.size() - 1, surelyPassed > 0 ? surelyPassed - 1 : 0);
+    double longitude = kept[index].longitudeRad;
+    double meanMotion = kept[index].meanMotionRadPerMin;
+    double atMinutes = static_cast<double>(index) * step;
     double rateOfMeanMotion = 0.0, longitudeRate = 0.0, secondRate = 0.0;
     for (;;) {
         if (resonance_ != 2) {
@@ -535,6 +547,10 @@ void Sgp4Model::integrateResonance(double t, SecularState& state) const {
         longitude = longitude + longitudeRate * step + rateOfMeanMotion * kResonanceHalfStepSquared;
         meanMotion = meanMotion + rateOfMeanMotion * step + secondRate * kResonanceHalfStepSquared;
         atMinutes = atMinutes + step;
+        ++index;
+        if (index == kept.size() && kept.size() < kMostKeptResonanceSteps) {
+            kept.push_back({longitude, meanMotion});
+        }
     }
     const double rest = t - atMinutes;
     const double resonantMeanMotion =
@@ -547,6 +563,7 @@ void Sgp4Model::integrateResonance(double t, SecularState& state) const {
         state.meanAnomalyRad = resonantLongitude - state.raanRad - state.argPerigeeRad + theta;
     }
     state.meanMotionRadPerMin = n0 + (resonantMeanMotion - n0);
+    return true;
 }
 
 Propagation Sgp4Model::propagate(double t) const {
@@ -591,7 +608,10 @@ Propagation Sgp4Model::propagate(double t) const {
         s.argPerigeeRad += argPerigeeRateDs_ * t;
         s.raanRad += raanRateDs_ * t;
         s.meanAnomalyRad += meanAnomalyRateDs_ * t;
-        if (resonance_ != 0) integrateResonance(t, s);
+        if (resonance_ != 0 && !integrateResonance(t, s)) {
+            result.error = ModelError::NoFiniteState;
+            return result;
+        }
     }
     if (s.meanMotionRadPerMin <= 0.0) {
         result.error = ModelError::MeanMotion;

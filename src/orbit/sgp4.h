@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "orbit/vector3.h"
 
@@ -50,7 +51,10 @@ struct Propagation {
 // SGP4 for periods under 225 minutes, SDP4 (lunar-solar terms and the 12 h and 24 h
 // geopotential resonances) above, with the WGS-72 constants the model was fitted with, in
 // the form revised in 2006 ("Revisiting Spacetrack Report #3"). Propagation is a pure
-// function of the time since epoch: the resonance integrator always starts at the epoch.
+// function of the time since epoch: the resonance integrator walks from the epoch in fixed
+// half-day steps, and the model keeps each step it has walked, so a later propagation takes
+// up the walk at the nearest kept step with the very same figures (a propagation years from
+// the epoch costs what one days from it does). Not to be shared between threads.
 class Sgp4Model {
   public:
     explicit Sgp4Model(const MeanElements& elements);
@@ -84,7 +88,8 @@ class Sgp4Model {
     void setUpNearEarth(const MeanElements& elements);
     void setUpDeepSpace(const MeanElements& elements);
     Periodics lunarSolarPeriodics(double minutesSinceEpoch) const;
-    void integrateResonance(double minutesSinceEpoch, SecularState& state) const;
+    // False when the time is beyond the walk's reach (not a finite time within centuries).
+    bool integrateResonance(double minutesSinceEpoch, SecularState& state) const;
 
     ModelError setupError_ = ModelError::None;
     bool deepSpace_ = false;
@@ -116,6 +121,12 @@ class Sgp4Model {
     double d2201_ = 0, d2211_ = 0, d3210_ = 0, d3222_ = 0, d4410_ = 0, d4422_ = 0, d5220_ = 0,
            d5232_ = 0, d5421_ = 0, d5433_ = 0;
     double resonanceLongitude0Rad_ = 0, resonanceRateOffset_ = 0;
+    // The resonance walk's state at each whole step from the epoch, forwards and backwards
+    // in time (index 0 is the epoch): a cache that never changes a result.
+    struct ResonanceStep {
+        double longitudeRad = 0, meanMotionRadPerMin = 0;
+    };
+    mutable std::vector<ResonanceStep> forwardSteps_, backwardSteps_;
 };
 
 }  // namespace orbctl::orbit

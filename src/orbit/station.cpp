@@ -37,6 +37,8 @@ std::optional<double> number(std::string_view text) {
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
+    // from_chars reads "nan" and "inf" in any format: neither is a place.
+    if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
 

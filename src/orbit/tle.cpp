@@ -13,7 +13,15 @@ namespace orbctl::orbit {
 namespace {
 
 constexpr std::size_t kLineLength = 69;
-constexpr double kStaleAfterS = 14.0 * 86400.0;
+constexpr double kSecondsPerDay = 86400.0;
+// Ages in days after which predictions drift by minutes, and after which they are useless.
+constexpr double kNearEarthDriftDays = 14.0;
+constexpr double kNearEarthTooOldDays = 60.0;
+constexpr double kDeepSpaceDriftDays = 30.0;
+constexpr double kDeepSpaceTooOldDays = 180.0;
+// The Alpha-5 letters for the leading digits 10 to 33 (I and O look like 1 and 0).
+constexpr std::string_view kAlpha5Letters = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+constexpr int kLargestAlpha5Number = 339999;
 constexpr double kMinutesPerDay = 1440.0;
 
 std::string lowerCase(std::string_view text) {
@@ -41,6 +49,8 @@ std::optional<double> decimalField(std::string_view field) {
     auto [end, error] =
         std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+    // from_chars reads "nan" and "inf" in any format: no element is either.
+    if (!std::isfinite(value)) return std::nullopt;
     return negative ? -value : value;
 }
 
@@ -122,6 +132,66 @@ MeanElements TleSet::meanElements() const {
     return elements;
 }
 
+std::optional<int> alpha5Number(std::string_view field) {
+    field = trimBlanks(field);
+    if (field.empty() || field.size() > 5) return std::nullopt;
+    int leading = 0;
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(field.front())));
+    if (const std::size_t letter = kAlpha5Letters.find(first); letter != std::string_view::npos) {
+        if (field.size() != 5) return std::nullopt;
+        leading = static_cast<int>(letter) + 10;
+        field.remove_prefix(1);
+    }
+    if (!std::all_of(field.begin(), field.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (char c : field) value = value * 10 + (c - '0');
+    return leading * 10000 + value;
+}
+
+std::string alpha5Text(int catalogNumber) {
+    if (catalogNumber < 0 || catalogNumber > kLargestAlpha5Number) {
+        return std::to_string(catalogNumber);
+    }
+    if (catalogNumber < 100000) {
+        const std::string digits = std::to_string(catalogNumber);
+        return std::string(5 - digits.size(), '0') + digits;
+    }
+    const char letter = kAlpha5Letters[static_cast<std::size_t>(catalogNumber / 10000 - 10)];
+    std::string digits = std::to_string(catalogNumber % 10000);
+    return letter + std::string(4 - digits.size(), '0') + digits;
+}
+
+std::string elementRangeProblem(const TleSet& set) {
+    auto within = [](double value, double low, double high) {
+        return std::isfinite(value) && value >= low && value <= high;
+    };
+    if (set.catalogNumber < 0 || set.catalogNumber > 999999999) {
+        return "catalogue number out of range";
+    }
+    if (set.epochYear < 1957 || set.epochYear > 2056) return "epoch year out of range";
+    if (!(set.epochDayOfYear >= 1.0 && set.epochDayOfYear < 367.0)) {
+        return "epoch day of year out of range (1 to 366.99999999)";
+    }
+    if (!within(set.inclinationDeg, 0.0, 180.0)) return "inclination out of range (0 to 180)";
+    if (!within(set.raanDeg, 0.0, 360.0)) return "right ascension of the node out of range";
+    if (!(set.eccentricity >= 0.0 && set.eccentricity < 1.0)) {
+        return "eccentricity out of range (0 to below 1)";
+    }
+    if (!within(set.argPerigeeDeg, 0.0, 360.0)) return "argument of perigee out of range";
+    if (!within(set.meanAnomalyDeg, 0.0, 360.0)) return "mean anomaly out of range";
+    if (!(set.meanMotionRevPerDay > 0.0) || !std::isfinite(set.meanMotionRevPerDay)) {
+        return "mean motion is not positive";
+    }
+    if (!std::isfinite(set.meanMotionDotRevPerDay2) ||
+        !std::isfinite(set.meanMotionDdotRevPerDay3) || !std::isfinite(set.bstarPerEarthRadii)) {
+        return "drag terms are not numbers";
+    }
+    return "";
+}
+
 int tleChecksum(std::string_view line) {
     int sum = 0;
     for (char c : line.substr(0, std::min<std::size_t>(line.size(), kLineLength - 1))) {
@@ -139,8 +209,8 @@ TleParse parseTleLines(std::string_view line1, std::string_view line2) {
     if (line2.size() < kLineLength) return {std::nullopt, "line 2 is short"};
 
     TleSet set;
-    const auto catalog1 = wholeField(columns(line1, 3, 7));
-    const auto catalog2 = wholeField(columns(line2, 3, 7));
+    const auto catalog1 = alpha5Number(columns(line1, 3, 7));
+    const auto catalog2 = alpha5Number(columns(line2, 3, 7));
     if (!catalog1 || !catalog2) return {std::nullopt, "catalogue number is not a number"};
     if (*catalog1 != *catalog2) return {std::nullopt, "catalogue numbers of lines 1 and 2 differ"};
     set.catalogNumber = *catalog1;
@@ -158,12 +228,11 @@ TleParse parseTleLines(std::string_view line1, std::string_view line2) {
     const auto perigee = decimalField(columns(line2, 35, 42));
     const auto anomaly = decimalField(columns(line2, 44, 51));
     const auto motion = decimalField(columns(line2, 53, 63));
-    if (!year || *year < 0 || !day) return {std::nullopt, "epoch is not a number"};
+    if (!year || *year < 0 || *year > 99 || !day) return {std::nullopt, "epoch is not a number"};
     if (!nDot || !nDdot || !bstar) return {std::nullopt, "drag terms are not numbers"};
     if (!inclination || !raan || !eccentricity || !perigee || !anomaly || !motion) {
         return {std::nullopt, "an element of line 2 is not a number"};
     }
-    if (*motion <= 0.0) return {std::nullopt, "mean motion is not positive"};
     set.epochYear = *year < 57 ? 2000 + *year : 1900 + *year;
     set.epochDayOfYear = *day;
     set.meanMotionDotRevPerDay2 = *nDot;
@@ -178,7 +247,11 @@ TleParse parseTleLines(std::string_view line1, std::string_view line2) {
     set.meanAnomalyDeg = *anomaly;
     set.meanMotionRevPerDay = *motion;
     set.revolutionNumber = wholeField(columns(line2, 64, 68)).value_or(0);
-    set.name = std::to_string(set.catalogNumber);
+    set.name = set.catalogNumber < 100000 ? std::to_string(set.catalogNumber)
+                                          : alpha5Text(set.catalogNumber);
+    if (std::string problem = elementRangeProblem(set); !problem.empty()) {
+        return {std::nullopt, problem};
+    }
     parse.set = set;
     return parse;
 }
@@ -190,6 +263,8 @@ TleReadResult readTleText(std::string_view text, std::string_view fileName) {
     };
     std::vector<Line> lines;
     int number = 0;
+    // A byte order mark is not part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         ++number;
         const std::size_t end = text.find('\n');
@@ -260,7 +335,10 @@ bool tleNameMatches(const TleSet& set, std::string_view wanted) {
     const std::string want = lowerCase(trimBlanks(wanted));
     if (want.empty()) return false;
     const std::string whole = lowerCase(trimBlanks(set.name));
-    if (whole == want || want == std::to_string(set.catalogNumber)) return true;
+    if (whole == want || want == std::to_string(set.catalogNumber) ||
+        want == lowerCase(alpha5Text(set.catalogNumber))) {
+        return true;
+    }
     const std::size_t open = whole.find('(');
     if (open == std::string::npos) return false;
     if (std::string_view(trimBlanks(std::string_view(whole).substr(0, open))) == want) return true;
@@ -279,8 +357,34 @@ const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wante
     return best;
 }
 
+bool isDeepSpace(const TleSet& set) {
+    if (!(set.meanMotionRevPerDay > 0.0)) return false;
+    const Sgp4Model model(set.meanElements());
+    return model.setupError() == ModelError::None && model.deepSpace();
+}
+
+ElementAge elementAge(const TleSet& set, double unixTimeS) {
+    const double days = std::fabs(unixTimeS - set.epochUnixTimeS()) / kSecondsPerDay;
+    const bool deep = isDeepSpace(set);
+    if (days > (deep ? kDeepSpaceTooOldDays : kNearEarthTooOldDays)) return ElementAge::TooOld;
+    if (days > (deep ? kDeepSpaceDriftDays : kNearEarthDriftDays)) return ElementAge::Drifting;
+    return ElementAge::Fresh;
+}
+
+std::string_view elementAgeText(ElementAge age) {
+    switch (age) {
+        case ElementAge::Fresh:
+            return "";
+        case ElementAge::Drifting:
+            return "predictions may be off by minutes";
+        case ElementAge::TooOld:
+            return "these elements are too old to plan by: run --update";
+    }
+    return "";
+}
+
 bool tleIsStale(const TleSet& set, double unixTimeS) {
-    return std::fabs(unixTimeS - set.epochUnixTimeS()) > kStaleAfterS;
+    return elementAge(set, unixTimeS) != ElementAge::Fresh;
 }
 
 }  // namespace orbctl::orbit

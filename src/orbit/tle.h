@@ -11,8 +11,8 @@ namespace orbctl::orbit {
 
 // One two-line element set, every field of lines 1 and 2 in the units the format gives.
 struct TleSet {
-    std::string name;  // the name line, or the catalogue number for a bare 2-line set
-    int catalogNumber = 0;
+    std::string name;       // the name line, or the catalogue number for a bare 2-line set
+    int catalogNumber = 0;  // up to 9 digits; from 100000 on a TLE gives it in Alpha-5 form
     char classification = 'U';
     std::string internationalDesignator;    // columns 10-17 of line 1, trimmed
     int epochYear = 0;                      // four digits (57-99 are 19xx, 00-56 are 20xx)
@@ -29,12 +29,26 @@ struct TleSet {
     double meanAnomalyDeg = 0.0;
     double meanMotionRevPerDay = 0.0;
     int revolutionNumber = 0;
+    std::string source;  // the file the set was read from (set by the file reader)
 
     // The epoch as a Unix time in seconds.
     double epochUnixTimeS() const;
     // The elements converted to what the orbit model takes.
     MeanElements meanElements() const;
 };
+
+// The catalogue number of a TLE's five columns: digits, or the Alpha-5 form whose leading
+// letter stands for the first two digits (A0000 is 100000, letters I and O unused, Z9999 is
+// 339999). Nothing for anything else.
+std::optional<int> alpha5Number(std::string_view field);
+// A catalogue number as a TLE writes it: five digits with leading zeros, or the Alpha-5 form
+// from 100000 to 339999; the plain digits above that.
+std::string alpha5Text(int catalogNumber);
+
+// Checks every field of a set against the range its format allows (epoch day 1 to
+// 366.99999999, angles, eccentricity from 0 to below 1, mean motion positive, every number
+// finite). Gives what is wrong, or an empty text for a sound set.
+std::string elementRangeProblem(const TleSet& set);
 
 // The modulo-10 checksum of columns 1-68 of a TLE line: digits count their value, a minus
 // sign counts 1, everything else 0.
@@ -68,8 +82,18 @@ bool tleNameMatches(const TleSet& set, std::string_view wanted);
 // The set a name picks among many: of the sets it names, the one with the latest epoch.
 const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wanted);
 
-// True when the set's epoch is more than 14 days from a time: predictions then drift by
-// minutes.
+// True when the set's epoch is too far from a time for exact predictions (see elementAge).
 bool tleIsStale(const TleSet& set, double unixTimeS);
+
+// How much a set's age at a time costs the predictions: near-earth sets drift by minutes
+// after 14 days and are useless after 60; deep-space sets, whose orbits the drag moves far
+// less, after 30 and 180 days.
+enum class ElementAge { Fresh, Drifting, TooOld };
+ElementAge elementAge(const TleSet& set, double unixTimeS);
+// The warning for an age ("predictions may be off by minutes", "these elements are too old
+// to plan by: run --update"); empty for fresh sets.
+std::string_view elementAgeText(ElementAge age);
+// True for the sets the model propagates as deep-space (a period of 225 minutes or more).
+bool isDeepSpace(const TleSet& set);
 
 }  // namespace orbctl::orbit

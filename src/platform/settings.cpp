@@ -141,6 +141,11 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     return settings;
 }
 
+std::vector<std::string> defaultElementSources() {
+    return {"https://celestrak.org/NORAD/elements/gp.php?GROUP=amateur&FORMAT=csv",
+            "https://www.amsat.org/tle/current/nasabare.txt"};
+}
+
 void requireDataDrive(const Settings& settings, char driveLetter) {
     const bool floppy = driveLetter == 'A' || driveLetter == 'a';
     const std::filesystem::path& directory = floppy ? settings.driveA : settings.driveC;
@@ -176,7 +181,28 @@ void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Se
             rest.remove_prefix(colon + 1);
         }
         if (settings.tleFiles.empty()) {
-            throw SettingsError("ORBCTL_TLE is empty: give TLE files separated by ':'");
+            throw SettingsError(
+                "ORBCTL_TLE is empty: give element files or directories separated by ':'");
+        }
+    }
+    if (const char* cache = lookup("XDG_CACHE_HOME"); cache != nullptr && *cache == '/') {
+        settings.elementCache = std::filesystem::path(cache) / "orbctl";
+    } else if (const char* home = lookup("HOME"); home != nullptr && *home != '\0') {
+        settings.elementCache = std::filesystem::path(home) / ".cache" / "orbctl";
+    }
+    settings.elementSources = defaultElementSources();
+    if (const char* sources = lookup("ORBCTL_ELEMENT_SOURCES"); sources != nullptr) {
+        settings.elementSources.clear();
+        std::istringstream words(sources);
+        for (std::string url; words >> url;) {
+            if (!url.starts_with("http://") && !url.starts_with("https://")) {
+                throw SettingsError(std::string("ORBCTL_ELEMENT_SOURCES: ") + url +
+                                    ": only http:// and https:// addresses are fetched");
+            }
+            settings.elementSources.push_back(url);
+        }
+        if (settings.elementSources.empty()) {
+            throw SettingsError("ORBCTL_ELEMENT_SOURCES is empty: give URLs separated by blanks");
         }
     }
     if (const char* elevation = lookup("ORBCTL_MIN_ELEVATION");

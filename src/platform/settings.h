@@ -36,8 +36,12 @@ struct Settings {
     std::string qth;                              // ORBCTL_QTH as given ("" when unset)
     std::optional<orbit::Station> station;        // ORBCTL_QTH parsed
     std::vector<std::filesystem::path> tleFiles;  // ORBCTL_TLE (empty: the data drive's sets)
-    double minElevationDeg = 0.0;                 // ORBCTL_MIN_ELEVATION
-    double dopplerRatePerS = 4.0;                 // ORBCTL_DOPPLER_RATE
+    // Where --update keeps its copies: $XDG_CACHE_HOME/orbctl, else ~/.cache/orbctl; empty
+    // when neither variable is set.
+    std::filesystem::path elementCache;
+    std::vector<std::string> elementSources;  // ORBCTL_ELEMENT_SOURCES
+    double minElevationDeg = 0.0;             // ORBCTL_MIN_ELEVATION
+    double dopplerRatePerS = 4.0;             // ORBCTL_DOPPLER_RATE
 };
 
 // An invalid setting; what() names the variable, the value and what is expected.
@@ -53,6 +57,10 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup);
 // The orbit settings (ORBCTL_QTH, ORBCTL_TLE, ORBCTL_MIN_ELEVATION, ORBCTL_DOPPLER_RATE),
 // read into settings by readSettings. Raises SettingsError for an invalid value.
 void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings);
+
+// The sources --update fetches when ORBCTL_ELEMENT_SOURCES is not set: CelesTrak's amateur
+// group as OMM CSV and AMSAT's nasabare.txt.
+std::vector<std::string> defaultElementSources();
 
 // Raises SettingsError naming the drive's variable when the data drive of the edition
 // ('A' or 'C') has no directory: its setting names none, or it was left to the current

@@ -45,6 +45,11 @@ class ViewTrack : public SkyTrack {
         return view_.dopplerAt(frequencyAtSatelliteHz, unixTimeS);
     }
     orbit::Look lookAt(double unixTimeS) const override { return view_.lookAt(unixTimeS); }
+    ElementAgeNote ageAt(double unixTimeS) const override {
+        const orbit::TleSet& set = view_.set();
+        return {orbit::elementAge(set, unixTimeS),
+                std::fabs(unixTimeS - set.epochUnixTimeS()) / 86400.0};
+    }
 
   private:
     orbit::SatelliteView view_;
@@ -163,6 +168,11 @@ TrackingPlan PassTracker::fire(int k, double unixTimeS) {
                          megahertzText(corrected->downlinkHz) + " up " +
                          megahertzText(corrected->uplinkHz) + ", LOS in " +
                          fixed1(pass->losUnixTimeS - unixTimeS) + " s");
+    if (const ElementAgeNote age = sky.ageAt(unixTimeS); age.age != orbit::ElementAge::Fresh) {
+        plan.notes.push_back("track " + entry.satellite + " elements " +
+                             std::to_string(std::lround(age.days)) +
+                             " days old: " + std::string(orbit::elementAgeText(age.age)));
+    }
     planNext(unixTimeS);
     return plan;
 }
@@ -303,7 +313,7 @@ std::optional<double> PassTracker::nextMomentS() const {
 std::string PassTracker::statusText(double unixTimeS) const {
     const orbit::Look look = track(active_->k).lookAt(unixTimeS);
     return trackingStatusText(satellite(), look.angles.azimuthDeg, look.angles.elevationDeg,
-                              active_->updater.lastSent());
+                              active_->updater.lastSent(), track(active_->k).ageAt(unixTimeS));
 }
 
 }  // namespace orbctl

@@ -46,6 +46,9 @@ class SkyTrack {
                                                                double unixTimeS) const = 0;
     // Look angles at a time.
     virtual orbit::Look lookAt(double unixTimeS) const = 0;
+    // How old the satellite's elements are at a time, in days, and what that costs the
+    // predictions; fresh (no age) for a track that has no elements.
+    virtual ElementAgeNote ageAt(double /*unixTimeS*/) const { return {}; }
 };
 
 // One track per schedule entry (index 1..24); none for an entry that is not tracked.

@@ -118,7 +118,7 @@ std::string megahertzText(double frequencyHz) {
 }
 
 std::string trackingStatusText(std::string_view satellite, double azimuthDeg, double elevationDeg,
-                               const LinkFrequencies& sent) {
+                               const LinkFrequencies& sent, const ElementAgeNote& age) {
     std::string name(satellite.substr(0, kNameWidth));
     name.resize(kNameWidth, ' ');
     char angles[40];
@@ -128,6 +128,12 @@ std::string trackingStatusText(std::string_view satellite, double azimuthDeg, do
     std::snprintf(angles, sizeof angles, " AZ %5.1f  EL %5.1f", azimuth, elevationDeg);
     std::string text = name + angles + "  DOWN " + megahertzText(sent.downlinkHz) + " MHz  UP " +
                        megahertzText(sent.uplinkHz) + " MHz";
+    if (age.age == orbit::ElementAge::TooOld) {
+        text += "  TOO OLD";
+    } else if (age.age == orbit::ElementAge::Drifting) {
+        // Sets this old are drifting for at most 180 days: three digits at most.
+        text += "  OLD " + std::to_string(std::min(999L, std::lround(age.days))) + "D";
+    }
     text.resize(kStatusWidth, ' ');
     return text;
 }

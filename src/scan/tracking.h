@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "orbit/tle.h"
+
 // The pure rules of following a satellite through a pass: which entries fire at AOS, the
 // frequency frames at the transceiver's 10 Hz step, when a Doppler update goes out, keyboard
 // tuning of the transponder and the status row. No clock, no orbit model: times and
@@ -95,11 +97,19 @@ class DopplerUpdater {
     LinkFrequencies sent_;
 };
 
+// How old a tracked satellite's elements are (days from their epoch) and what that costs.
+struct ElementAgeNote {
+    orbit::ElementAge age = orbit::ElementAge::Fresh;
+    double days = 0.0;
+};
+
 // The status row while tracking: satellite, azimuth, elevation, and the downlink and uplink
 // frequencies sent, to 10 Hz; 79 characters, blank-padded, the name cut to fit
-// ("AO-91       AZ 123.4  EL  45.6  DOWN 435.79876 MHz  UP 145.90124 MHz").
+// ("AO-91       AZ 123.4  EL  45.6  DOWN 435.79876 MHz  UP 145.90124 MHz"). Stale elements
+// are said at the end: "  OLD 41D" when predictions may be off by minutes, "  TOO OLD"
+// when they are too old to plan by.
 std::string trackingStatusText(std::string_view satellite, double azimuthDeg, double elevationDeg,
-                               const LinkFrequencies& sent);
+                               const LinkFrequencies& sent, const ElementAgeNote& age = {});
 
 // A frequency in MHz to 10 Hz ("435.79876").
 std::string megahertzText(double frequencyHz);

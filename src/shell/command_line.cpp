@@ -36,12 +36,47 @@ std::size_t takePasses(CommandLine& result, const std::vector<std::string_view>&
     return rest.size();
 }
 
+// --satellites [PATTERN] [--tsv]
+std::size_t takeSatellites(CommandLine& result, const std::vector<std::string_view>& rest) {
+    result.action = CommandLine::Action::Satellites;
+    bool havePattern = false;
+    for (const std::string_view argument : rest) {
+        if (argument == "--tsv") {
+            result.tabSeparated = true;
+        } else if (argument.starts_with("-") || havePattern) {
+            result.action = CommandLine::Action::Invalid;
+            result.error = "--satellites: unexpected argument \"" + std::string(argument) + "\"";
+            return rest.size();
+        } else {
+            result.pattern = std::string(argument);
+            havePattern = true;
+        }
+    }
+    return rest.size();
+}
+
+// --update [--force]
+std::size_t takeUpdate(CommandLine& result, const std::vector<std::string_view>& rest) {
+    result.action = CommandLine::Action::Update;
+    for (const std::string_view argument : rest) {
+        if (argument != "--force") {
+            result.action = CommandLine::Action::Invalid;
+            result.error = "--update: unexpected argument \"" + std::string(argument) + "\"";
+            return rest.size();
+        }
+        result.force = true;
+    }
+    return rest.size();
+}
+
 constexpr OptionRule kOptions[] = {
-    {"--help", takeHelp},        // usage, settings, keys
-    {"-h", takeHelp},            // the short forms, as Hamlib's rigctl spells them
-    {"--version", takeVersion},  // name and version
-    {"-V", takeVersion},         // as -h
-    {"--passes", takePasses},    // the pass list
+    {"--help", takeHelp},              // usage, settings, keys
+    {"-h", takeHelp},                  // the short forms, as Hamlib's rigctl spells them
+    {"--version", takeVersion},        // name and version
+    {"-V", takeVersion},               // as -h
+    {"--passes", takePasses},          // the pass list
+    {"--satellites", takeSatellites},  // the element sets known
+    {"--update", takeUpdate},          // fetch the element sources
 };
 
 // A setting as --help shows it: the variable, what it is now, and what it means.
@@ -144,7 +179,9 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string usageText(const ProgramInfo& program) {
     const std::string& name = program.name;
     return "usage: " + name + "\n       " + name + " --help | --version\n       " + name +
-           " --passes [HOURS] [--tsv] [NAME...]\n"
+           " --passes [HOURS] [--tsv] [NAME...]\n       " + name +
+           " --satellites [PATTERN] [--tsv]\n       " + name +
+           " --update [--force]\n"
            "Without arguments " +
            name +
            " runs its screens. An option does its one job and\n"
@@ -153,7 +190,12 @@ std::string usageText(const ProgramInfo& program) {
            "  -V, --version  the program's name and version\n"
            "  --passes       the satellite passes over the station in the next HOURS (1 to\n"
            "                 240, default 24), for the satellites NAME... (the schedule's\n"
-           "                 when none is named); --tsv gives tab-separated columns\n";
+           "                 when none is named); --tsv gives tab-separated columns\n"
+           "  --satellites   the element sets known (name, number, epoch, age, orbit kind,\n"
+           "                 file), those whose name or number matches PATTERN (* and ?)\n"
+           "  --update       fetch the element sources (ORBCTL_ELEMENT_SOURCES) into the\n"
+           "                 cache; a copy checked within 2 hours is not asked for again\n"
+           "                 unless --force\n";
 }
 
 std::string versionText(const ProgramInfo& program) {
@@ -183,8 +225,16 @@ std::string helpText(const ProgramInfo& program,
         {"ORBCTL_QTH", currentValue(lookup("ORBCTL_QTH"), "no orbit features"),
          "the station: Maidenhead locator or LAT,LON[,HEIGHT_M]"},
         {"ORBCTL_TLE",
-         currentValue(lookup("ORBCTL_TLE"), "*.tle, nasabare.txt, amateur.txt on the data drive"),
-         "TLE files, separated by \":\""},
+         currentValue(lookup("ORBCTL_TLE"),
+                      "*.tle, nasabare.txt, amateur.txt on the drive; the cache"),
+         "element files or directories (TLE, OMM CSV/JSON/XML, Gpredict .sat and "
+         "satellites.dat), separated by \":\"; by default those on the data drive and the "
+         "copies --update keeps in its cache"},
+        {"ORBCTL_ELEMENT_SOURCES",
+         currentValue(lookup("ORBCTL_ELEMENT_SOURCES"),
+                      "CelesTrak amateur (OMM CSV), AMSAT nasabare"),
+         "the http:// or https:// URLs --update fetches, separated by blanks; the copies are "
+         "kept in the cache, $XDG_CACHE_HOME/orbctl (else ~/.cache/orbctl)"},
         {"ORBCTL_MIN_ELEVATION", currentValue(lookup("ORBCTL_MIN_ELEVATION"), "0"),
          "elevation in degrees at which a pass begins and ends"},
         {"ORBCTL_DOPPLER_RATE", currentValue(lookup("ORBCTL_DOPPLER_RATE"), "4"),

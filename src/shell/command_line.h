@@ -16,11 +16,18 @@ struct CommandLine {
         Help,        // --help
         Version,     // --version
         Passes,      // --passes [HOURS] [--tsv] [NAME...]
+        Satellites,  // --satellites [PATTERN] [--tsv]
+        Update,      // --update [--force]
         Invalid,     // an unknown option or a bad argument: error() says which
     };
     Action action = Action::RunScreens;
     // --passes: the hours to look ahead, tab-separated output, the satellites to list.
     PassesRequest passes;
+    // --satellites: the pattern the names must match (empty: every set), tab-separated output.
+    std::string pattern;
+    bool tabSeparated = false;
+    // --update: ask even for copies younger than two hours.
+    bool force = false;
     // Invalid: one line without the program name ("unknown option \"--x\"").
     std::string error;
 };

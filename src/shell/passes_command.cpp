@@ -15,7 +15,7 @@
 #include "orbit/text.h"
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
-#include "platform/tle_files.h"
+#include "platform/element_files.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_table.h"
 #include "shell/satellite_suggestions.h"
@@ -180,13 +180,15 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
     const std::string minimum = fixed(input.minElevationDeg, 1) + " degrees";
     for (const Target& target : targets) {
         const orbit::TleSet& set = *target.set;
-        if (orbit::tleIsStale(set, startS) || orbit::tleIsStale(set, endS)) {
+        const orbit::ElementAge age =
+            std::max(orbit::elementAge(set, startS), orbit::elementAge(set, endS));
+        if (age != orbit::ElementAge::Fresh) {
             const double days = std::max(std::fabs(startS - set.epochUnixTimeS()),
                                          std::fabs(endS - set.epochUnixTimeS())) /
                                 86400.0;
             err << prefix << "warning: the elements of " << target.name << " (epoch "
                 << utcText(set.epochUnixTimeS()) << ") are up to " << fixed(days, 0)
-                << " days from the times listed: its passes may be off by minutes\n";
+                << " days from the times listed: " << orbit::elementAgeText(age) << "\n";
         }
         const orbit::SatelliteView view(set, *input.station, input.minElevationDeg);
         if (view.setupError() != orbit::ModelError::None) {
@@ -263,7 +265,8 @@ int runPassesCommand(const PassesRequest& request, const Settings& settings, con
 
     const std::filesystem::path dataDirectory =
         edition.dataDrive == 'A' ? settings.driveA : settings.driveC;
-    const TleLoad load = loadTleFiles(tleFilePaths(settings.tleFiles, dataDirectory));
+    const ElementLoad load =
+        loadElementFiles(elementFilePaths(settings.tleFiles, dataDirectory, settings.elementCache));
     for (const std::string& message : load.unreadable)
         std::cerr << program << ": " << message << "\n";
     for (const std::string& warning : load.warnings)
@@ -272,7 +275,7 @@ int runPassesCommand(const PassesRequest& request, const Settings& settings, con
         std::cerr << program << ": no TLE sets to predict from: "
                   << (settings.tleFiles.empty()
                           ? "put *.tle, nasabare.txt or amateur.txt in " + dataDirectory.string() +
-                                " or name files in ORBCTL_TLE"
+                                ", run --update, or name files in ORBCTL_TLE"
                           : std::string("the files ORBCTL_TLE names hold none"))
                   << "\n";
         return 2;

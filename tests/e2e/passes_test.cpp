@@ -164,10 +164,9 @@ TEST_F(PassesTest, StaleElementsAreWarnedAbout) {
     const CommandRun r =
         run({"--passes", "ISS"}, "2027-01-20 12:00:00", {{"ORBCTL_QTH", "JO62QM"}});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(
-        r.err,
-        "orbctlc: warning: the elements of ISS (epoch 2026-12-11 12:00 UTC) are up to 41 days from "
-        "the times listed: its passes may be off by minutes\n");
+    EXPECT_EQ(r.err,
+              "orbctlc: warning: the elements of ISS (epoch 2026-12-11 12:00 UTC) are up to 41 "
+              "days from the times listed: predictions may be off by minutes\n");
     EXPECT_NE(r.out.find("\nISS        2027-01-2"), std::string::npos) << r.out;
 }
 
@@ -193,8 +192,8 @@ const std::string kOtherTle =
     "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
     "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n"
     "CAS-3A (XW-2B)\n"
-    "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
-    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n";
+    "1 25545U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9993\n"
+    "2 25545  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491239\n";
 
 TEST_F(PassesTest, WhatEndsTheCommandWithStatusTwoOrOne) {
     struct Case {

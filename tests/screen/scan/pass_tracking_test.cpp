@@ -246,6 +246,32 @@ TEST_F(PassTrackingScan, AosEntryStatusLineLeavesNoCharacterOfALongerText) {
     EXPECT_EQ(shown, "S-STOP  TIME=AOS SAT=ISS       ");
 }
 
+TEST_F(PassTrackingScan, StatusRowSaysWhenTheElementsAreStale) {
+    struct Case {
+        double daysOld;
+        std::string mark;
+    };
+    const Case cases[] = {{20.0, "  OLD 21D"}, {75.0, "  TOO OLD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        // The same orbit published c.daysOld days earlier.
+        sky.sets = orbit::readTleText(kIssTle, "iss.tle").sets;
+        sky.sets[0].epochDayOfYear -= c.daysOld;
+        freshRig(&sky);
+        view.emplace(sky.sets.at(0), kBerlin, 0.0);
+        pass = *view->nextPass(kDayStartS, 86400.0);
+        entry(3, "ISS (ZARYA)", "AOS");
+        std::string row;
+        run(pass.aosUnixTimeS - 1.0, 50, [&] {
+            if (rig().clock.unixTimeS() < pass.aosUnixTimeS + 30.0 || !row.empty()) return;
+            row = rig().row(kTrackingStatusRow);
+            rig().terminal.type("S");
+        });
+        ASSERT_GT(row.size(), c.mark.size());
+        EXPECT_EQ(row.substr(row.size() - c.mark.size()), c.mark) << row;
+    }
+}
+
 TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
     entry(2, "ISS", "AOS");
     // An entry without a TLE set, due at the minute after AOS: its plain set-up.

@@ -63,7 +63,14 @@ TEST(StationTest, CoordinatesAndWhatIsRefused) {
                              "52.5,13.4,high",
                              "52.5,13.4,9001",
                              "52.5,13.4,-501",
-                             "1e1,0"}) {
+                             "1e1,0",
+                             "nan,0",
+                             "0,nan",
+                             "51,0,nan",
+                             "-nan,0",
+                             "inf,0",
+                             "0,-inf",
+                             "51,0,infinity"}) {
         SCOPED_TRACE(text);
         const StationParse parse = parseStation(text);
         EXPECT_FALSE(parse.station.has_value());

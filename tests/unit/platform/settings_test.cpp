@@ -190,12 +190,35 @@ TEST(SettingsTest, OrbitSettings) {
     EXPECT_EQ(coordinates.station->heightM, 50.0);
 }
 
+TEST(SettingsTest, ElementSourcesAndTheirCache) {
+    const Settings unset = readFrom({});
+    EXPECT_EQ(unset.elementSources, defaultElementSources());
+    EXPECT_EQ(unset.elementSources.front(),
+              "https://celestrak.org/NORAD/elements/gp.php?GROUP=amateur&FORMAT=csv");
+    EXPECT_TRUE(unset.elementCache.empty());
+
+    const Settings home = readFrom({{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "relative"}});
+    EXPECT_EQ(home.elementCache, "/home/op/.cache/orbctl");
+    const Settings xdg = readFrom({{"HOME", "/home/op"}, {"XDG_CACHE_HOME", "/var/cache/op"}});
+    EXPECT_EQ(xdg.elementCache, "/var/cache/op/orbctl");
+
+    const Settings sources =
+        readFrom({{"ORBCTL_ELEMENT_SOURCES", " https://a.example/x.csv\thttp://b.example/y "}});
+    EXPECT_EQ(sources.elementSources,
+              (std::vector<std::string>{"https://a.example/x.csv", "http://b.example/y"}));
+}
+
 TEST(SettingsTest, InvalidOrbitSettingsAreRefusedWithTheirName) {
     const std::pair<const char*, const char*> cases[] = {
         {"ORBCTL_QTH", ""},
         {"ORBCTL_QTH", "JO6"},
         {"ORBCTL_QTH", "91,0"},
         {"ORBCTL_QTH", "52,13,99999"},
+        {"ORBCTL_QTH", "nan,0"},
+        {"ORBCTL_QTH", "51,0,nan"},
+        {"ORBCTL_ELEMENT_SOURCES", ""},
+        {"ORBCTL_ELEMENT_SOURCES", "https://a.example/x ftp://b.example/y"},
+        {"ORBCTL_ELEMENT_SOURCES", "file:///etc/passwd"},
         {"ORBCTL_TLE", ""},
         {"ORBCTL_TLE", ":"},
         {"ORBCTL_MIN_ELEVATION", "x"},

@@ -159,5 +159,23 @@ TEST(TrackingStatusTest, SatelliteAnglesAndFrequenciesToTenHertzInOneRow) {
     EXPECT_EQ(longName.size(), 79u);
 }
 
+TEST(TrackingStatusTest, StaleElementsAreSaidAtTheEndOfTheRow) {
+    const LinkFrequencies sent{435'798'760.0, 145'901'240.0};
+    const std::string head = "AO-91       AZ 123.4  EL  45.7  DOWN 435.79876 MHz  UP 145.90124 MHz";
+    const std::pair<ElementAgeNote, std::string> cases[] = {
+        {{orbit::ElementAge::Fresh, 13.9}, "           "},
+        {{orbit::ElementAge::Drifting, 41.4}, "  OLD 41D  "},
+        {{orbit::ElementAge::Drifting, 179.6}, "  OLD 180D "},
+        {{orbit::ElementAge::TooOld, 3000.0}, "  TOO OLD  "},
+    };
+    for (const auto& [age, tail] : cases) {
+        EXPECT_EQ(trackingStatusText("AO-91", 123.44, 45.66, sent, age), head + tail);
+    }
+    // One link on 23 cm still leaves room for the longest mark.
+    const std::string wide = trackingStatusText("AO-91", 123.44, 45.66, {1'269'500'000.0, 145e6},
+                                                {orbit::ElementAge::Drifting, 180.0});
+    EXPECT_EQ(wide.substr(wide.size() - 10), "  OLD 180D");
+}
+
 }  // namespace
 }  // namespace orbctl

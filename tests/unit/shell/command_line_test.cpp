@@ -44,6 +44,13 @@ TEST(CommandLineParse, EachArgumentListGivesItsAction) {
          Action::Invalid,
          "--passes: HOURS must be a whole number from 1 to 240, not \"1.5\""},
         {{"--passes", "6", "--csv"}, Action::Invalid, "--passes: unknown option \"--csv\""},
+        {{"--update"}, Action::Update, ""},
+        {{"--update", "--force"}, Action::Update, ""},
+        {{"--update", "now"}, Action::Invalid, "--update: unexpected argument \"now\""},
+        {{"--satellites"}, Action::Satellites, ""},
+        {{"--satellites", "AO-*", "--tsv"}, Action::Satellites, ""},
+        {{"--satellites", "a", "b"}, Action::Invalid, "--satellites: unexpected argument \"b\""},
+        {{"--satellites", "--csv"}, Action::Invalid, "--satellites: unexpected argument \"--csv\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -126,7 +133,8 @@ TEST_F(HelpTextTest, EverySettingShowsItsCurrentValueOrWhatUnsetMeans) {
         "  ORBCTL_BYTE_GAP_MS not set: 0",
         "  ORBCTL_TRACE not set: no trace",
         "  ORBCTL_QTH=JO62qm",
-        "  ORBCTL_TLE not set: *.tle, nasabare.txt, amateur.txt on the data drive",
+        "  ORBCTL_TLE not set: *.tle, nasabare.txt, amateur.txt on the drive; the cache",
+        "  ORBCTL_ELEMENT_SOURCES not set: CelesTrak amateur (OMM CSV), AMSAT nasabare",
         "  ORBCTL_MIN_ELEVATION not set: 0",
         "  ORBCTL_DOPPLER_RATE not set: 4",
         "  ORBCTL_RIGCTLD=0.0.0.0:4532",
