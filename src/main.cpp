@@ -19,11 +19,13 @@
 #include "platform/line_listener.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/port_trace.h"
+#include "platform/rotctld_client.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
 #include "platform/tle_files.h"
 #include "scan/pass_tracking.h"
+#include "scan/rotator_pilot.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<TermiosSerialDevice> serial;
     std::unique_ptr<PortTrace> fileTrace;
     std::unique_ptr<LineListener> listener;
+    std::unique_ptr<RotctldClient> rotctld;
+    SystemClock clock;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
@@ -103,6 +107,13 @@ int main(int argc, char** argv) {
             listener =
                 std::make_unique<LineListener>(*settings.rigctld, ControlPort::listenerLimits());
         }
+        // The rotator's host is looked up before the screen, so an unknown name is a
+        // settings error; the connection is made in the wait, and made again when lost.
+        if (settings.rotctld) {
+            rotctld = std::make_unique<RotctldClient>(
+                *settings.rotctld, clock,
+                [&fileTrace](const std::string& text) { fileTrace->note(text); });
+        }
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -116,7 +127,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    SystemClock clock;
     DirectoryDrive drive(settings);
     DirectoryFiles driveFiles(drive,
                               [&fileTrace](const std::string& event) { fileTrace->note(event); });
@@ -144,10 +154,24 @@ int main(int argc, char** argv) {
         sky.sets = load.sets;
         rt.sky = &sky;
     }
+    // The rotator points the antennas through tracked passes, so it needs the station.
+    std::optional<RotatorPilot> pilot;
+    if (rotctld) {
+        console.addWaitService(*rotctld);
+        if (rt.sky != nullptr) {
+            const RotatorSettings& rotator = settings.rotator;
+            pilot.emplace(*rotctld, clock, rotator.habits, rotator.azimuthGiven,
+                          rotator.elevationGiven, rt.traceNote);
+            console.addWaitService(*pilot);
+            rt.rotator = &*pilot;
+        }
+    }
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     RunOutcome outcome = runToEnd(rt, interactive);
     if (controlPort) console.removeWaitService(*controlPort);
+    if (pilot) console.removeWaitService(*pilot);
+    if (rotctld) console.removeWaitService(*rotctld);
     terminal->restore();
 
     if (!outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());

@@ -6,6 +6,7 @@
 
 #include "cat/cat_codes.h"
 #include "scan/auto_scan.h"
+#include "scan/rotator_pilot.h"
 #include "scan/setup_frames.h"
 
 namespace orbctl {
@@ -44,6 +45,10 @@ PassTracker::PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& 
         if (view.setupError() != orbit::ModelError::None) continue;
         views_[static_cast<std::size_t>(k)].emplace(std::move(view));
     }
+}
+
+PassTracker::~PassTracker() {
+    if (rt_.rotator != nullptr) rt_.rotator->noPass();
 }
 
 int PassTracker::dueAtAos(double unixTimeS) {
@@ -118,7 +123,7 @@ void PassTracker::fire(int k, double unixTimeS) {
         return;
     }
     active_.emplace(
-        Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_)});
+        Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_), *pass});
     active_->updater.setupSent(*corrected, unixTimeS);
     showStatus(unixTimeS);
     note("track " + entry.satellite + " set-up: down " + megahertzText(corrected->downlinkHz) +
@@ -141,6 +146,7 @@ void PassTracker::stop() {
 }
 
 void PassTracker::service(double unixTimeS) {
+    pointRotator();
     if (!active_) return;
     Active& active = *active_;
     const orbit::SatelliteView& view = *views_[static_cast<std::size_t>(active.k)];
@@ -155,6 +161,7 @@ void PassTracker::service(double unixTimeS) {
         }
         // The search put LOS a moment early: follow on to the LOS found now.
         active.losS = pass->losUnixTimeS;
+        active.pass.losUnixTimeS = pass->losUnixTimeS;
     }
     if (unixTimeS < active.nextUpdateS) return;
 
@@ -227,6 +234,41 @@ std::optional<double> PassTracker::nextMomentS() const {
         }
     }
     return next;
+}
+
+void PassTracker::pointRotator() {
+    RotatorPilot* pilot = rt_.rotator;
+    if (pilot == nullptr) return;
+    const auto viewOf = [this](int k) -> const orbit::SatelliteView& {
+        return *views_[static_cast<std::size_t>(k)];
+    };
+    if (active_) {
+        pilot->pointFor(table_[active_->k].satellite, viewOf(active_->k), active_->pass);
+    } else {
+        // The next AOS entry's pass, whose AOS is known from the plans the scan keeps.
+        int next = 0;
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+            const AosPlan& plan = plans_[static_cast<std::size_t>(k)];
+            if (!startsAtAos(k) || !plan.pass || plan.fired) continue;
+            if (next == 0 || plan.pass->aosUnixTimeS <
+                                 plans_[static_cast<std::size_t>(next)].pass->aosUnixTimeS) {
+                next = k;
+            }
+        }
+        if (next != 0) {
+            pilot->pointFor(table_[next].satellite, viewOf(next),
+                            *plans_[static_cast<std::size_t>(next)].pass);
+        } else {
+            pilot->noPass();
+        }
+    }
+    const std::string row = pilot->statusText();
+    if (row == rotatorRow_) return;
+    rotatorRow_ = row;
+    Console& console = rt_.console;
+    console.setColor(0, 11);
+    console.moveCursor(kRotatorStatusRow, 1);
+    console.printText(row);
 }
 
 void PassTracker::showStatus(double unixTimeS) {

@@ -36,6 +36,10 @@ inline constexpr int kTrackingStatusRow = 23;
 class PassTracker {
   public:
     PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& slots);
+    // The rotator is left with no pass to point for: it parks.
+    ~PassTracker();
+    PassTracker(const PassTracker&) = delete;
+    PassTracker& operator=(const PassTracker&) = delete;
 
     // True when entry k is tracked.
     bool tracked(int k) const { return views_[static_cast<std::size_t>(k)].has_value(); }
@@ -56,7 +60,8 @@ class PassTracker {
     // set-up.
     void endTracking();
     // Sends what is due at a time: the links whose frequency moved a 10 Hz step, at most at
-    // the update rate, or CAT off at LOS.
+    // the update rate, or CAT off at LOS. With a rotator, also names the pass it points for
+    // (the one tracked, else the next AOS entry's) and shows its status row.
     void service(double unixTimeS);
     // A tuning key while tracking (Left/Right, Ctrl+Left/Right, Up/Down): the shift moves
     // and the update follows as the rate allows. False for any other key, or when nothing is
@@ -85,12 +90,14 @@ class PassTracker {
         double nextUpdateS = 0.0;
         TransponderTuning tuning;
         DopplerUpdater updater;
+        orbit::Pass pass;
     };
 
     // The ground frequencies wanted at a time for entry k with a shift; none on a model error.
     std::optional<LinkFrequencies> wanted(int k, const TransponderTuning& tuning,
                                           double unixTimeS) const;
     void planNext(double unixTimeS);
+    void pointRotator();
     void showStatus(double unixTimeS);
     void clearStatus();
     void note(const std::string& text) const;
@@ -102,6 +109,7 @@ class PassTracker {
     std::array<std::optional<orbit::SatelliteView>, ScheduleTable::kSlots> views_;
     std::array<AosPlan, ScheduleTable::kSlots> plans_;
     std::optional<Active> active_;
+    std::string rotatorRow_;  // the rotator's status row as last drawn
 };
 
 }  // namespace orbctl

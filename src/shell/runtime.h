@@ -11,6 +11,7 @@
 namespace orbctl {
 
 struct SkySetup;
+class RotatorPilot;
 
 // The services every screen works through, built once by main (or by a test with fakes).
 struct Runtime {
@@ -20,6 +21,8 @@ struct Runtime {
     Edition edition;
     // The station and the TLE sets the scan follows satellites with; none: no tracking.
     const SkySetup* sky = nullptr;
+    // Points the antennas through tracked passes; none: no rotator.
+    RotatorPilot* rotator = nullptr;
     // Writes a remark to the port trace (ORBCTL_TRACE) with the time; none: no trace.
     std::function<void(const std::string&)> traceNote = nullptr;
 };
