@@ -111,6 +111,7 @@ struct Target {
 struct Row {
     std::string name;
     orbit::Pass pass;
+    std::string route;  // the rotator's route through the pass (--tsv only)
 };
 
 }  // namespace
@@ -201,7 +202,14 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
             continue;
         }
         const orbit::PassSearch search = view.passesBetween(startS, endS);
-        for (const orbit::Pass& pass : search.passes) rows.push_back({target.name, pass});
+        for (const orbit::Pass& pass : search.passes) {
+            const std::string_view route =
+                request.tsv
+                    ? orbit::routeName(
+                          orbit::planRotatorRoute(view.track(pass, 1.0), input.rotatorReach).kind)
+                    : std::string_view();
+            rows.push_back({target.name, pass, std::string(route)});
+        }
         if (search.outcome == orbit::PassOutcome::NeverSets) {
             notes.push_back(target.name + ": always above " + minimum + ", never sets");
         } else if (search.outcome == orbit::PassOutcome::ModelError) {
@@ -223,7 +231,7 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
                 << localStamp(row.pass.losUnixTimeS).iso << '\t'
                 << localStamp(row.pass.maxElevationUnixTimeS).iso << '\t'
                 << fixed(row.pass.maxElevationDeg, 1) << '\t' << fixed(row.pass.aosAzimuthDeg, 1)
-                << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\n';
+                << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\t' << row.route << '\n';
         }
         for (const std::string& note : notes) err << note << "\n";
         return 0;
@@ -268,6 +276,7 @@ int runPassesCommand(const std::vector<std::string>& arguments, const Settings& 
     input.qth = settings.qth;
     input.station = settings.station;
     input.minElevationDeg = settings.minElevationDeg;
+    input.rotatorReach = settings.rotator.habits.reach;
     if (!input.station) return listPasses(input, std::cout, std::cerr);
 
     const std::filesystem::path dataDirectory =

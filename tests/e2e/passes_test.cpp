@@ -140,7 +140,8 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     std::string line;
     const std::regex form(
         "fox-1b(\t2026-12-1[23]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+01:00){3}"
-        "\t[0-9]+\\.[0-9](\t[0-9]+\\.[0-9]){2}");
+        "\t[0-9]+\\.[0-9](\t[0-9]+\\.[0-9]){2}"
+        "\t(straight|overlap|far side|flipped|unwind)");
     int count = 0;
     while (std::getline(lines, line)) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
@@ -149,7 +150,7 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     EXPECT_GE(count, 3);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               "fox-1b\t2026-12-13T03:20:18+01:00\t2026-12-13T03:26:37+01:00\t"
-              "2026-12-13T03:23:27+01:00\t29.2\t33.7\t159.0");
+              "2026-12-13T03:23:27+01:00\t29.2\t33.7\t159.0\tstraight");
     EXPECT_EQ(r.err,
               "no TLE set for: XW-2A\n"
               "QO-100: always above 10.0 degrees, never sets\n");
