@@ -167,7 +167,15 @@ RotatorSettings parseRotatorSettings(const std::string& text) {
         }
     }
     if (park) {
-        if (!habits.reach.holds(park->azimuthDeg, park->elevationDeg)) {
+        // Checked against the reach parts given; the rest may come from the rotator, and
+        // the pilot keeps every position within the reach it has then.
+        const orbit::RotatorReach widest{-360.0, 720.0, -10.0, 180.0};
+        const orbit::RotatorReach given{
+            settings.azimuthGiven ? habits.reach.minAzimuthDeg : widest.minAzimuthDeg,
+            settings.azimuthGiven ? habits.reach.maxAzimuthDeg : widest.maxAzimuthDeg,
+            settings.elevationGiven ? habits.reach.minElevationDeg : widest.minElevationDeg,
+            settings.elevationGiven ? habits.reach.maxElevationDeg : widest.maxElevationDeg};
+        if (!given.holds(park->azimuthDeg, park->elevationDeg)) {
             throw SettingsError("ORBCTL_ROTATOR=" + text +
                                 ": the park position lies outside the rotator's reach");
         }

@@ -121,7 +121,13 @@ void RotatorPilot::serviceAt(double unixTimeS) {
         if (step.command->kind == orbit::RotatorCommand::Kind::Park) {
             port_.park();
         } else {
-            port_.point({step.command->position.azimuthDeg, step.command->position.elevationDeg});
+            // Routes lie within the reach they were planned for; a park position given
+            // before the rotator reported a narrower reach may not.
+            const orbit::RotatorPosition& at = step.command->position;
+            port_.point({std::clamp(at.azimuthDeg, habits_.reach.minAzimuthDeg,
+                                    habits_.reach.maxAzimuthDeg),
+                         std::clamp(at.elevationDeg, habits_.reach.minElevationDeg,
+                                    habits_.reach.maxElevationDeg)});
         }
     }
     nextS_ = step.nextS;

@@ -168,9 +168,10 @@ TEST(SettingsTest, RotatorConnectionAndHabits) {
     EXPECT_EQ(habits.minIntervalS, 0.5);
     EXPECT_EQ(habits.prepositionS, 300.0);
 
-    const Settings onlyPark = readFrom({{"ORBCTL_ROTATOR", "park=180:0"}});
+    // Without a reach given, a park position is taken for the reach the rotator reports.
+    const Settings onlyPark = readFrom({{"ORBCTL_ROTATOR", "park=-90:0"}});
     EXPECT_FALSE(onlyPark.rotator.azimuthGiven);
-    EXPECT_EQ(onlyPark.rotator.habits.park, (orbit::RotatorPosition{180.0, 0.0}));
+    EXPECT_EQ(onlyPark.rotator.habits.park, (orbit::RotatorPosition{-90.0, 0.0}));
 }
 
 TEST(SettingsTest, InvalidRotatorSettingsAreRefusedWithTheirName) {
@@ -184,7 +185,8 @@ TEST(SettingsTest, InvalidRotatorSettingsAreRefusedWithTheirName) {
         {"ORBCTL_ROTATOR", "az=360:0"},
         {"ORBCTL_ROTATOR", "el=0:200"},
         {"ORBCTL_ROTATOR", "el=x:90"},
-        {"ORBCTL_ROTATOR", "park=400:0"},
+        {"ORBCTL_ROTATOR", "az=0:360,park=400:0"},
+        {"ORBCTL_ROTATOR", "park=800:0"},
         {"ORBCTL_ROTATOR", "el=0:90,park=0:120"},
         {"ORBCTL_ROTATOR", "threshold=0"},
         {"ORBCTL_ROTATOR", "threshold=3deg"},
