@@ -480,6 +480,29 @@ TEST_F(PassTrackingScan, ARotatorLostMidPassIsLeftAloneAndFollowedAgainOnceBack)
     EXPECT_NE(rowWhileLost.find("NO ROTCTLD, RETRYING"), std::string::npos) << rowWhileLost;
 }
 
+TEST_F(RotatorScan, ARefusedPositionIsSentAgainWithinAnInterval) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    freshRig(&sky);
+    const double refusedS = pass.aosUnixTimeS + 50.0;
+    runWithRotator([&](FakeRotator& fake) {
+        if (rig().clock.unixTimeS() >= refusedS && fake.report_.refusals == 0) {
+            fake.report_.refusals = 1;
+        }
+    });
+    std::size_t before = 0;
+    while (before + 1 < rotator->sent.size() && rotator->sent[before + 1].unixTimeS < refusedS) {
+        ++before;
+    }
+    ASSERT_LT(before + 1, rotator->sent.size());
+    const FakeRotator::Command& again = rotator->sent[before + 1];
+    EXPECT_LT(again.unixTimeS - refusedS, 1.1);
+    // The aim of the moment, not a step along the route.
+    EXPECT_LT(orbit::pointingAngleDeg({again.position.azimuthDeg, again.position.elevationDeg},
+                                      {rotator->sent[before].position.azimuthDeg,
+                                       rotator->sent[before].position.elevationDeg}),
+              3.0 + 1e-6);
+}
+
 TEST(RotatorStatusText, AimPositionRouteAndConnection) {
     RotatorReport report;
     report.link = RotatorReport::Link::Up;
