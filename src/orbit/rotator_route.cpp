@@ -139,6 +139,20 @@ RotatorRoute unwoundRoute(const std::vector<TrackPoint>& track, const RotatorRea
 
 }  // namespace
 
+std::vector<TrackPoint> sampleTrack(double fromUnixTimeS, double toUnixTimeS, double stepS,
+                                    const std::function<std::optional<TrackPoint>(double)>& at) {
+    std::vector<TrackPoint> points;
+    const auto steps =
+        static_cast<long>(std::ceil(std::max(0.0, toUnixTimeS - fromUnixTimeS) / stepS));
+    for (long i = 0; i <= steps; ++i) {
+        const double t = std::min(fromUnixTimeS + static_cast<double>(i) * stepS, toUnixTimeS);
+        const std::optional<TrackPoint> point = at(t);
+        if (!point) break;
+        points.push_back(*point);
+    }
+    return points;
+}
+
 bool RotatorReach::holds(double azimuthDeg, double elevationDeg) const {
     return azimuthDeg >= minAzimuthDeg - kReachToleranceDeg &&
            azimuthDeg <= maxAzimuthDeg + kReachToleranceDeg &&

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,12 @@ struct TrackPoint {
     double azimuthDeg = 0.0;
     double elevationDeg = 0.0;
 };
+
+// The track from one time to another at steps of stepS seconds (the end always included),
+// from the satellite's direction at a time; it stops before the first time that has none
+// (the model failed).
+std::vector<TrackPoint> sampleTrack(double fromUnixTimeS, double toUnixTimeS, double stepS,
+                                    const std::function<std::optional<TrackPoint>(double)>& at);
 
 // How a route gets past the end stops.
 enum class RouteKind {

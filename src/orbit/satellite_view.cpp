@@ -360,17 +360,12 @@ std::optional<Pass> SatelliteView::nextPass(double fromUnixTimeS, double horizon
 namespace orbctl::orbit {
 
 std::vector<TrackPoint> SatelliteView::track(const Pass& pass, double stepS) const {
-    std::vector<TrackPoint> points;
-    const double span = pass.losUnixTimeS - pass.aosUnixTimeS;
-    const auto steps = static_cast<long>(std::ceil(std::max(0.0, span) / stepS));
-    for (long i = 0; i <= steps; ++i) {
-        const double t =
-            std::min(pass.aosUnixTimeS + static_cast<double>(i) * stepS, pass.losUnixTimeS);
-        const Look look = lookAt(t);
-        if (look.error != ModelError::None) break;
-        points.push_back({t, look.angles.azimuthDeg, look.angles.elevationDeg});
-    }
-    return points;
+    return sampleTrack(pass.aosUnixTimeS, pass.losUnixTimeS, stepS,
+                       [this](double t) -> std::optional<TrackPoint> {
+                           const Look look = lookAt(t);
+                           if (look.error != ModelError::None) return std::nullopt;
+                           return TrackPoint{t, look.angles.azimuthDeg, look.angles.elevationDeg};
+                       });
 }
 
 }  // namespace orbctl::orbit

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
-#include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
 #include "scan/pass_tracking.h"
+#include "scan/rotator_pilot.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
+#include "scan/tracking.h"
 
 namespace orbctl {
 namespace {
@@ -28,6 +29,60 @@ constexpr std::int64_t kStepMs = 66;
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
 
+// Carries out what the tracking planned: frames, a plain set-up, the status row, the notes.
+void apply(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const TrackingPlan& plan) {
+    for (const FrameBytes& frame : plan.frames) rt.link.send(frame);
+    if (plan.plainSetup != 0) sendSatelliteSetup(rt.link, table[plan.plainSetup], slots);
+    if (plan.row != TrackingPlan::Row::Keep) {
+        Console& console = rt.console;
+        console.setColor(0, 11);
+        console.moveCursor(kTrackingStatusRow, 1);
+        console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
+                                                              : std::string(79, ' '));
+    }
+    if (rt.traceNote) {
+        for (const std::string& note : plan.notes) rt.traceNote(note);
+    }
+}
+
+// The scan's side of the antennas' rotator: names the pass to point for on every step, shows
+// the rotator's row when it changes, and leaves the rotator without a pass (to park) when
+// the scan ends, however it ends, since the tracks it points along end with the scan.
+class RotatorRow {
+  public:
+    RotatorRow(Runtime& rt, const ScheduleTable& table, const PassTracker& tracker)
+        : rt_(rt), table_(table), tracker_(tracker) {}
+    ~RotatorRow() {
+        if (rt_.rotator != nullptr) rt_.rotator->noPass();
+    }
+    RotatorRow(const RotatorRow&) = delete;
+    RotatorRow& operator=(const RotatorRow&) = delete;
+
+    void step() {
+        RotatorPilot* pilot = rt_.rotator;
+        if (pilot == nullptr) return;
+        if (const auto pointed = tracker_.passToPointFor()) {
+            pilot->pointFor(table_[pointed->k].satellite, tracker_.skyTrack(pointed->k),
+                            pointed->pass);
+        } else {
+            pilot->noPass();
+        }
+        const std::string row = pilot->statusText();
+        if (row == shown_) return;
+        shown_ = row;
+        Console& console = rt_.console;
+        console.setColor(0, 11);
+        console.moveCursor(kRotatorStatusRow, 1);
+        console.printText(row);
+    }
+
+  private:
+    Runtime& rt_;
+    const ScheduleTable& table_;
+    const PassTracker& tracker_;
+    std::string shown_;
+};
+
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
@@ -38,16 +93,6 @@ void showStatusLine(Console& console, const ScheduleEntry& entry) {
 
 }  // namespace
 
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
-    link.catOn();
-    sendDuplexFrame(link, slots, entry.duplex);
-    sendModeFrame(link, slots, entry.satTxMode, cat::kSatTxModeOpcode);
-    sendFrequencyFrame(link, slots, entry.satTxFreq, cat::kSatTxFrequencyOpcode);
-    sendModeFrame(link, slots, entry.satRxMode, cat::kSatRxModeOpcode);
-    sendFrequencyFrame(link, slots, entry.satRxFreq, cat::kSatRxFrequencyOpcode);
-    link.catOff();
-}
-
 void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;
     rt.link.catOff();
@@ -55,7 +100,9 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     console.setColor(0, 11);
 
     FiredThisMinute fired;
-    PassTracker tracker(rt, table, slots);
+    PassTracker tracker(table, skyTracksFor(rt.sky, table),
+                        rt.sky != nullptr ? rt.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
+    RotatorRow rotator(rt, table, tracker);
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -67,7 +114,8 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
-        tracker.service(nowS);
+        apply(rt, table, slots, tracker.service(nowS));
+        rotator.step();
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired.enterMinute(clockMinute);
@@ -76,9 +124,9 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             const int due = atAos != 0 ? atAos : k;
             if (atAos == 0) fired.add(k);
             if (tracker.tracked(due)) {
-                tracker.fire(due, nowS);
+                apply(rt, table, slots, tracker.fire(due, nowS));
             } else {
-                tracker.endTracking();
+                apply(rt, table, slots, tracker.endTracking());
                 sendSatelliteSetup(rt.link, table[due], slots);
             }
             console.setColor(0, 11);
@@ -104,7 +152,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
-            tracker.stop();
+            apply(rt, table, slots, tracker.stop());
             rt.link.catOff();
             return;
         }

@@ -47,13 +47,13 @@ RotatorPilot::RotatorPilot(RotatorPort& port, Clock& clock, const orbit::Rotator
       note_(std::move(note)),
       follower_(habits) {}
 
-void RotatorPilot::pointFor(const std::string& satellite, const orbit::SatelliteView& view,
+void RotatorPilot::pointFor(const std::string& satellite, const SkyTrack& sky,
                             const orbit::Pass& pass) {
-    if (target_ && target_->view == &view &&
+    if (target_ && target_->sky == &sky &&
         std::fabs(target_->pass.aosUnixTimeS - pass.aosUnixTimeS) < kSamePassS) {
         return;
     }
-    target_ = Target{satellite, &view, pass};
+    target_ = Target{satellite, &sky, pass};
     plan();
     nextS_ = 0.0;
 }
@@ -67,8 +67,15 @@ void RotatorPilot::noPass() {
 
 void RotatorPilot::plan() {
     if (!target_) return;
-    const orbit::RotatorRoute route =
-        orbit::planRotatorRoute(target_->view->track(target_->pass, 1.0), habits_.reach);
+    const SkyTrack& sky = *target_->sky;
+    const auto lookAt = [&sky](double t) -> std::optional<orbit::TrackPoint> {
+        const orbit::Look look = sky.lookAt(t);
+        if (look.error != orbit::ModelError::None) return std::nullopt;
+        return orbit::TrackPoint{t, look.angles.azimuthDeg, look.angles.elevationDeg};
+    };
+    const orbit::RotatorRoute route = orbit::planRotatorRoute(
+        orbit::sampleTrack(target_->pass.aosUnixTimeS, target_->pass.losUnixTimeS, 1.0, lookAt),
+        habits_.reach);
     if (note_ && !route.empty()) {
         char text[160];
         std::snprintf(text, sizeof text, "rotator route for %s: %s, AOS AZ %.1f EL %.1f",

@@ -11,6 +11,7 @@
 #include "orbit/rotator_route.h"
 #include "orbit/satellite_view.h"
 #include "rigctl/rotator_port.h"
+#include "scan/pass_tracking.h"
 
 // Points the antennas: the pass tracking names the pass to point for, and the pilot plans
 // its route once, turns the rotator to the AOS point before AOS, follows the route and parks
@@ -32,8 +33,7 @@ class RotatorPilot : public WaitService {
 
     // The pass to point for: the one under way or the next. Planned once per pass (again only
     // when the rotator reports another reach).
-    void pointFor(const std::string& satellite, const orbit::SatelliteView& view,
-                  const orbit::Pass& pass);
+    void pointFor(const std::string& satellite, const SkyTrack& sky, const orbit::Pass& pass);
     // No pass to point for: the rotator is parked if it was sent away.
     void noPass();
 
@@ -69,7 +69,7 @@ class RotatorPilot : public WaitService {
     // The pass pointed for.
     struct Target {
         std::string satellite;
-        const orbit::SatelliteView* view;
+        const SkyTrack* sky;
         orbit::Pass pass;
     };
     std::optional<Target> target_;
