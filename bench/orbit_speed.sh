@@ -32,4 +32,4 @@ for run in $(seq "$runs"); do
     ms=$(( (end - start) / 1000000 ))
     if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
 done
-echo "orbctlc --passes 240, 24 satellites: $(wc -l <"$work/out.tsv") passes, best of $runs runs: $best ms (wall clock, whole program)"
+echo "orbctlc --passes 240, 24 satellites: $(grep -vc "^#" "$work/out.tsv") passes, best of $runs runs: $best ms (wall clock, whole program)"

@@ -6,18 +6,20 @@
 #
 # The log (ORBCTL_MONITOR_LOG, default catmonitor.log in the repository) starts afresh with
 # each run; its path is printed before the screen starts and again after the program ends.
+# The program runs in the repository, so without ORBCTL_DRIVE_C its data file is made there.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh run
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBCTL_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target orbctlc orbctla catmonitor
+# Its own build folder: the tests' and the hand build's use other settings.
+cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBCTL_BUILD_TESTS=OFF >/dev/null
+cmake --build build-run -j"$(nproc)" --target orbctlc orbctla catmonitor
 
 log="${ORBCTL_MONITOR_LOG:-$PWD/catmonitor.log}"
 monitor=""
 if [ -z "$ORBCTL_COM1" ] || [ -z "$ORBCTL_COM2" ]; then
     : > "$log"
     out=$(mktemp)
-    ./build/tools/catmonitor --quiet --log "$log" > "$out" &
+    ./build-run/tools/catmonitor --quiet --log "$log" > "$out" &
     monitor=$!
     trap 'kill $monitor 2>/dev/null; rm -f "$out"' EXIT
     trap 'exit 130' INT
@@ -38,7 +40,7 @@ if [ -z "$ORBCTL_COM1" ] || [ -z "$ORBCTL_COM2" ]; then
     echo "(follow them in a second terminal with: tail -f $log)"
 fi
 status=0
-./build/orbctlc || status=$?
+./build-run/orbctlc || status=$?
 if [ -n "$monitor" ]; then
     # Let the monitor write the last frame before showing the log.
     sleep 0.2

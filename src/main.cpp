@@ -87,7 +87,6 @@ int main(int argc, char** argv) {
 
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
-    std::unique_ptr<PortTrace> fileTrace;
     std::unique_ptr<LineListener> listener;
     std::unique_ptr<RotctldClient> rotctld;
     SystemClock clock;
@@ -96,11 +95,9 @@ int main(int argc, char** argv) {
         requireDataDrive(settings, edition.dataDrive);
         if (command.action == CommandLine::Action::Passes) {
             // The pass list touches no serial port, trace file or screen.
-            return runPassesCommand(std::vector<std::string>(argv + 2, argv + argc), settings,
-                                    edition, program);
+            return runPassesCommand(command.passes, settings, edition, program);
         }
         serial = std::make_unique<TermiosSerialDevice>(settings);
-        fileTrace = std::make_unique<PortTrace>(settings.trace);
         // Bound before the screen, so a port in use is a settings error; clients are taken
         // once the operator has chosen the serial port.
         if (settings.rigctld) {
@@ -110,9 +107,7 @@ int main(int argc, char** argv) {
         // The rotator's host is looked up before the screen, so an unknown name is a
         // settings error; the connection is made in the wait, and made again when lost.
         if (settings.rotctld) {
-            rotctld = std::make_unique<RotctldClient>(
-                *settings.rotctld, clock,
-                [&fileTrace](const std::string& text) { fileTrace->note(text); });
+            rotctld = std::make_unique<RotctldClient>(*settings.rotctld, clock, &serial->trace());
         }
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
@@ -128,8 +123,9 @@ int main(int argc, char** argv) {
     }
 
     DirectoryDrive drive(settings);
-    DirectoryFiles driveFiles(drive,
-                              [&fileTrace](const std::string& event) { fileTrace->note(event); });
+    // The one trace: the serial device's port events, the files' remarks and the tracking's.
+    Trace& trace = serial->trace();
+    DirectoryFiles driveFiles(drive, &trace);
     Console console(*terminal, clock);
     CatLink link(*serial);
     std::optional<ControlPort> controlPort;
@@ -139,7 +135,7 @@ int main(int argc, char** argv) {
     }
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
-    rt.traceNote = [&fileTrace](const std::string& text) { fileTrace->note(text); };
+    rt.trace = &trace;
     // With a station, the scan follows the satellites whose TLE sets it finds; damaged sets
     // and unreadable files are remarked in the trace, since the screen is about to start.
     SkySetup sky;
@@ -149,8 +145,8 @@ int main(int argc, char** argv) {
         sky.dopplerRatePerS = settings.dopplerRatePerS;
         const TleLoad load = loadTleFiles(tleFilePaths(
             settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC));
-        for (const std::string& message : load.unreadable) fileTrace->note(message);
-        for (const std::string& warning : load.warnings) fileTrace->note(warning);
+        for (const std::string& message : load.unreadable) trace.note(message);
+        for (const std::string& warning : load.warnings) trace.note(warning);
         sky.sets = load.sets;
         rt.sky = &sky;
     }
@@ -161,7 +157,7 @@ int main(int argc, char** argv) {
         if (rt.sky != nullptr) {
             const RotatorSettings& rotator = settings.rotator;
             pilot.emplace(*rotctld, clock, rotator.habits, rotator.azimuthGiven,
-                          rotator.elevationGiven, rt.traceNote);
+                          rotator.elevationGiven, &trace);
             console.addWaitService(*pilot);
             rt.rotator = &*pilot;
         }

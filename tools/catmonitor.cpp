@@ -29,6 +29,10 @@
 #include "cat/trace_decode.h"
 #include "platform/serial_diagnosis.h"
 
+#ifndef ORBCTL_VERSION
+#error "ORBCTL_VERSION must give the monitor's version"
+#endif
+
 namespace {
 
 // A frame cut short (a lost byte, a program stopped mid-frame) is shown after this quiet
@@ -56,14 +60,17 @@ void usage(std::FILE* out) {
     std::fprintf(out,
                  "usage: catmonitor [--log FILE] [--quiet] [--link PATH] [--intervals]\n"
                  "       catmonitor --decode FILE\n"
+                 "       catmonitor -h | --help | -V | --version\n"
                  "  Opens a pseudo-terminal, prints its path on the first line and then every\n"
                  "  CAT frame received there, decoded, with the time it arrived.\n"
-                 "  --log FILE   also append the decoded frames to FILE\n"
-                 "  --quiet      print only the path (use with --log)\n"
-                 "  --link PATH  make PATH a symbolic link to the pseudo-terminal\n"
-                 "  --intervals  add to each frame the time since the frame before it\n"
+                 "  --log FILE     also append the decoded frames to FILE\n"
+                 "  --quiet        print only the path (use with --log)\n"
+                 "  --link PATH    make PATH a symbolic link to the pseudo-terminal\n"
+                 "  --intervals    add to each frame the time since the frame before it\n"
                  "  --decode FILE  print the frames in FILE, a port trace written through\n"
-                 "               ORBCTL_TRACE or the raw bytes of a serial line, and exit\n"
+                 "                 ORBCTL_TRACE or the raw bytes of a serial line, and exit\n"
+                 "  -h, --help     print this usage and exit\n"
+                 "  -V, --version  print the name and version and exit\n"
                  "  A frequency outside the FT736R's bands is flagged.\n");
 }
 
@@ -80,6 +87,9 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.intervals = true;
         } else if (arg == "--help" || arg == "-h") {
             usage(stdout);
+            std::exit(0);
+        } else if (arg == "--version" || arg == "-V") {
+            std::printf("catmonitor %s\n", ORBCTL_VERSION);
             std::exit(0);
         } else {
             std::fprintf(stderr, "catmonitor: unknown or incomplete option \"%s\"\n", arg.c_str());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace orbctl {
 namespace {
@@ -39,8 +40,27 @@ bool beingWritten(const std::filesystem::path& path) {
     return !error && std::filesystem::file_time_type::clock::now() - written < kFreshLock;
 }
 
+// True when /proc shows the process as ended but not yet collected by its parent (state Z,
+// or X while it goes). A killed program whose parent reaps no orphans (the first process of
+// many containers) stays such a zombie: it keeps its number but holds nothing any more.
+bool ended(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[256];
+    const ssize_t size = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (size <= 0) return false;
+    // "PID (NAME) STATE ...": the name may hold ") " itself, the fields after it never do.
+    const std::string_view stat(text, static_cast<std::size_t>(size));
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 bool alive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    return (::kill(pid, 0) == 0 || errno == EPERM) && !ended(pid);
 }
 
 std::string reason(const std::filesystem::path& path, int error) {

@@ -9,7 +9,8 @@ namespace orbctl {
 
 // The lock file that Linux serial tools share (minicom, picocom and others): a file
 // LCK..<device name> in the lock directory holding the owner's process number as ten-column
-// ASCII ("      1234\n"). A lock whose process has died is stale and taken over.
+// ASCII ("      1234\n"). A lock whose process has died (or is a zombie that nobody has
+// reaped) is stale and taken over.
 class DeviceLockFile {
   public:
     enum class Outcome {

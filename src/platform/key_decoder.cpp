@@ -23,12 +23,25 @@ bool isCsiInnerByte(std::uint8_t byte) {
     return byte >= 0x20 && byte <= 0x3F;
 }
 
-// The key of a byte below 0x80 typed on its own.
+// The key of a byte below 0x80 typed on its own. Enter arrives as CR (the terminal does not
+// map it); a LF is Ctrl+J, a key of its own.
 KeyEvent asciiKey(std::uint8_t byte) {
     if (byte == 127 || byte == 8) return charKey(8);  // terminals send Backspace as either
-    if (byte == 10 || byte == 13) return charKey(13);
     return charKey(byte);
 }
+
+// The numeric keypad in application keypad mode (which curses switches xterm and its kin to)
+// sends SS3 sequences instead of its characters; they stand for the keys printed on it.
+// Terminal descriptions name only a few of them, so they are known here.
+constexpr struct {
+    const char* sequence;
+    char ch;
+} kApplicationKeypad[] = {
+    {"\033Op", '0'}, {"\033Oq", '1'}, {"\033Or", '2'}, {"\033Os", '3'}, {"\033Ot", '4'},
+    {"\033Ou", '5'}, {"\033Ov", '6'}, {"\033Ow", '7'}, {"\033Ox", '8'}, {"\033Oy", '9'},
+    {"\033Ok", '+'}, {"\033Om", '-'}, {"\033Oj", '*'}, {"\033Oo", '/'}, {"\033On", '.'},
+    {"\033Ol", ','}, {"\033OX", '='}, {"\033OM", 13},
+};
 
 // The length of the UTF-8 sequence a lead byte opens; 0 for a byte that opens none.
 std::size_t utf8Length(std::uint8_t lead) {
@@ -52,7 +65,12 @@ void secondByteRange(std::uint8_t lead, std::uint8_t& low, std::uint8_t& high) {
 }  // namespace
 
 KeyDecoder::KeyDecoder(KeySequences sequences, int escapeTimeoutMs)
-    : sequences_(std::move(sequences)), escapeTimeoutMs_(escapeTimeoutMs) {}
+    : sequences_(std::move(sequences)), escapeTimeoutMs_(escapeTimeoutMs) {
+    // The given table wins where it names one of these sequences too.
+    for (const auto& key : kApplicationKeypad) {
+        sequences_.emplace(key.sequence, charKey(static_cast<std::uint8_t>(key.ch)));
+    }
+}
 
 DecodedKeys KeyDecoder::feed(std::uint8_t byte, std::int64_t nowMs) {
     DecodedKeys out;

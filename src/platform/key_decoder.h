@@ -30,8 +30,10 @@ using KeySequences = std::map<std::string, KeyEvent>;
 // runs from the last byte that arrived, so a sequence whose bytes a slow link spreads out
 // still reads as one key. An Escape followed by a letter or digit that starts no sequence
 // is Alt+letter or Alt+digit (terminals send Alt as an Escape prefix); an Escape with nothing after
-// it within the timeout is the Escape key. Complete sequences the table does not know (CSI "ESC [
-// ... final" or SS3 "ESC O x") give nothing.
+// it within the timeout is the Escape key. The numeric keypad's application-mode sequences
+// ("ESC O p" .. "ESC O y", and + - * / . , = Enter) give the keypad's characters. Complete
+// sequences the table does not know (CSI "ESC [ ... final" or SS3 "ESC O x") give nothing.
+// A LF byte is Ctrl+J (code 10), not Enter.
 class KeyDecoder {
   public:
     // The escape timeout when ESCDELAY does not set one: long enough for a slow remote

@@ -49,9 +49,8 @@ std::string requestName(rotctl::Request request) {
 
 }  // namespace
 
-RotctldClient::RotctldClient(const ListenAddress& address, Clock& clock,
-                             std::function<void(const std::string&)> note)
-    : clock_(clock), note_(std::move(note)) {
+RotctldClient::RotctldClient(const ListenAddress& address, Clock& clock, Trace* trace)
+    : clock_(clock), trace_(trace) {
     const bool literal6 = address.host.find(':') != std::string::npos;
     target_ =
         (literal6 ? "[" + address.host + "]" : address.host) + ":" + std::to_string(address.port);
@@ -291,7 +290,7 @@ void RotctldClient::fail(const std::string& why, std::int64_t nowMs) {
 }
 
 void RotctldClient::note(const std::string& text) const {
-    if (note_) note_(text);
+    if (trace_ != nullptr) trace_->note(text);
 }
 
 }  // namespace orbctl

@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/clock.h"
+#include "console/trace.h"
 #include "console/wait_service.h"
 #include "platform/settings.h"
 #include "rigctl/rotator_port.h"
@@ -25,9 +25,9 @@ class RotctldClient : public RotatorPort, public WaitService {
   public:
     // Looks the address up now, so a host name that cannot be found is a settings error
     // (SettingsError naming ORBCTL_ROTCTLD); the first connection is made by the first
-    // service(). note writes a remark with its time to the trace; it may be empty.
-    RotctldClient(const ListenAddress& address, Clock& clock,
-                  std::function<void(const std::string&)> note);
+    // service(). Commands, refusals and connection changes are remarked in the trace; none:
+    // no remarks.
+    RotctldClient(const ListenAddress& address, Clock& clock, Trace* trace);
     ~RotctldClient() override;
     RotctldClient(const RotctldClient&) = delete;
     RotctldClient& operator=(const RotctldClient&) = delete;
@@ -64,7 +64,7 @@ class RotctldClient : public RotatorPort, public WaitService {
     std::vector<Address> addresses_;
     std::size_t nextAddress_ = 0;
     Clock& clock_;
-    std::function<void(const std::string&)> note_;
+    Trace* trace_;
 
     int fd_ = -1;
     bool connecting_ = false;

@@ -61,19 +61,16 @@ void refuseOwnTerminal(const char* name, const std::string& device) {
     }
 }
 
-std::filesystem::path directorySetting(const char* name, const char* value) {
+// The directory a drive setting names, unchecked: only the edition's own data drive must
+// exist (requireDataDrive), so the other edition's setting never stops a start.
+std::filesystem::path directorySetting(const char* value) {
     if (value == nullptr || *value == '\0') {
         // Empty when the working directory has been deleted: requireDataDrive says so.
         std::error_code error;
         std::filesystem::path current = std::filesystem::current_path(error);
         return error ? std::filesystem::path() : current;
     }
-    std::filesystem::path path(value);
-    std::error_code error;
-    if (!std::filesystem::is_directory(path, error)) {
-        throw SettingsError(std::string(name) + "=" + value + ": not a directory");
-    }
-    return path;
+    return std::filesystem::path(value);
 }
 
 std::string deviceSetting(const char* name, const char* value, const char* fallback) {
@@ -222,8 +219,8 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     settings.com2Device = deviceSetting("ORBCTL_COM2", lookup("ORBCTL_COM2"), "/dev/ttyS1");
     refuseOwnTerminal("ORBCTL_COM1", settings.com1Device);
     refuseOwnTerminal("ORBCTL_COM2", settings.com2Device);
-    settings.driveA = directorySetting("ORBCTL_DRIVE_A", lookup("ORBCTL_DRIVE_A"));
-    settings.driveC = directorySetting("ORBCTL_DRIVE_C", lookup("ORBCTL_DRIVE_C"));
+    settings.driveA = directorySetting(lookup("ORBCTL_DRIVE_A"));
+    settings.driveC = directorySetting(lookup("ORBCTL_DRIVE_C"));
     if (const char* gap = lookup("ORBCTL_BYTE_GAP_MS"); gap != nullptr && *gap != '\0') {
         int value = -1;
         const char* end = gap + std::strlen(gap);
@@ -256,11 +253,17 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
 
 void requireDataDrive(const Settings& settings, char driveLetter) {
     const bool floppy = driveLetter == 'A' || driveLetter == 'a';
-    if (!(floppy ? settings.driveA : settings.driveC).empty()) return;
+    const std::filesystem::path& directory = floppy ? settings.driveA : settings.driveC;
     const std::string name = floppy ? "ORBCTL_DRIVE_A" : "ORBCTL_DRIVE_C";
-    throw SettingsError(name + " is not set and the current directory no longer exists: set " +
-                        name + " to the directory that holds the data file, or start the " +
-                        "program from an existing directory");
+    if (directory.empty()) {
+        throw SettingsError(name + " is not set and the current directory no longer exists: set " +
+                            name + " to the directory that holds the data file, or start the " +
+                            "program from an existing directory");
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory, error)) {
+        throw SettingsError(name + "=" + directory.string() + ": not a directory");
+    }
 }
 
 void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings) {

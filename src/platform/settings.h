@@ -33,8 +33,8 @@ struct RotatorSettings {
 struct Settings {
     std::string com1Device = "/dev/ttyS0";  // ORBCTL_COM1
     std::string com2Device = "/dev/ttyS1";  // ORBCTL_COM2
-    // ORBCTL_DRIVE_A and ORBCTL_DRIVE_C; by default the current directory, or empty when
-    // that has been deleted.
+    // ORBCTL_DRIVE_A and ORBCTL_DRIVE_C, as given (requireDataDrive checks the edition's);
+    // by default the current directory, or empty when that has been deleted.
     std::filesystem::path driveA;
     std::filesystem::path driveC;
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
@@ -66,7 +66,8 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup);
 void readOrbitSettings(const std::function<const char*(const char*)>& lookup, Settings& settings);
 
 // Raises SettingsError naming the drive's variable when the data drive of the edition
-// ('A' or 'C') has no directory: it was left to the current directory, which is gone.
+// ('A' or 'C') has no directory: its setting names none, or it was left to the current
+// directory, which is gone. The other drive is not looked at: the edition never uses it.
 void requireDataDrive(const Settings& settings, char driveLetter);
 
 // Reads "[HOST:]PORT" (IPv6 literals in brackets: "[::1]:4532"), HOST defaulting to

@@ -8,6 +8,7 @@
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/screen.h"
 #include "scan/pass_tracking.h"
 #include "scan/rotator_pilot.h"
 #include "scan/scan_state.h"
@@ -30,19 +31,18 @@ constexpr std::int64_t kStepMs = 66;
 constexpr std::int64_t kPortLeadMs = 40;
 
 // Carries out what the tracking planned: frames, a plain set-up, the status row, the notes.
-void apply(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const TrackingPlan& plan) {
-    for (const FrameBytes& frame : plan.frames) rt.link.send(frame);
-    if (plan.plainSetup != 0) sendSatelliteSetup(rt.link, table[plan.plainSetup], slots);
+void apply(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots,
+           const TrackingPlan& plan) {
+    for (const FrameBytes& frame : plan.frames) scan.link.send(frame);
+    if (plan.plainSetup != 0) sendSatelliteSetup(scan.link, table[plan.plainSetup], slots);
     if (plan.row != TrackingPlan::Row::Keep) {
-        Console& console = rt.console;
+        Console& console = scan.console;
         console.setColor(0, 11);
         console.moveCursor(kTrackingStatusRow, 1);
         console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
                                                               : std::string(79, ' '));
     }
-    if (rt.traceNote) {
-        for (const std::string& note : plan.notes) rt.traceNote(note);
-    }
+    for (const std::string& note : plan.notes) scan.trace.note(note);
 }
 
 // The scan's side of the antennas' rotator: names the pass to point for on every step, shows
@@ -50,59 +50,68 @@ void apply(Runtime& rt, const ScheduleTable& table, CommandSlots& slots, const T
 // the scan ends, however it ends, since the tracks it points along end with the scan.
 class RotatorRow {
   public:
-    RotatorRow(Runtime& rt, const ScheduleTable& table, const PassTracker& tracker)
-        : rt_(rt), table_(table), tracker_(tracker) {}
+    RotatorRow(Console& console, RotatorPilot* pilot, const ScheduleTable& table,
+               const PassTracker& tracker)
+        : console_(console), pilot_(pilot), table_(table), tracker_(tracker) {}
     ~RotatorRow() {
-        if (rt_.rotator != nullptr) rt_.rotator->noPass();
+        if (pilot_ != nullptr) pilot_->noPass();
     }
     RotatorRow(const RotatorRow&) = delete;
     RotatorRow& operator=(const RotatorRow&) = delete;
 
     void step() {
-        RotatorPilot* pilot = rt_.rotator;
-        if (pilot == nullptr) return;
+        if (pilot_ == nullptr) return;
         if (const auto pointed = tracker_.passToPointFor()) {
-            pilot->pointFor(table_[pointed->k].satellite, tracker_.skyTrack(pointed->k),
-                            pointed->pass);
+            pilot_->pointFor(table_[pointed->k].satellite, tracker_.skyTrack(pointed->k),
+                             pointed->pass);
         } else {
-            pilot->noPass();
+            pilot_->noPass();
         }
-        const std::string row = pilot->statusText();
+        const std::string row = pilot_->statusText();
         if (row == shown_) return;
         shown_ = row;
-        Console& console = rt_.console;
-        console.setColor(0, 11);
-        console.moveCursor(kRotatorStatusRow, 1);
-        console.printText(row);
+        console_.setColor(0, 11);
+        console_.moveCursor(kRotatorStatusRow, 1);
+        console_.printText(row);
     }
 
   private:
-    Runtime& rt_;
+    Console& console_;
+    RotatorPilot* pilot_;
     const ScheduleTable& table_;
     const PassTracker& tracker_;
     std::string shown_;
 };
 
-void showStatusLine(Console& console, const ScheduleEntry& entry) {
+// The status line writes over the previous one without clearing. An entry that starts at AOS
+// blanks the rest of the row as well: its START TIME word is shorter than the four digits
+// shown before it, and a leftover letter would read as part of its satellite's name.
+void showStatusLine(Console& console, const ScheduleEntry& entry, bool startsAtAos) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
     console.printText(entry.startTime);
     console.printText(" SAT=");
     console.printText(entry.satellite);
+    const int column = console.screen().cursorColumn();
+    if (startsAtAos && column <= Screen::kColumns) {
+        console.printText(
+            std::string(static_cast<std::size_t>(Screen::kColumns + 1 - column), ' '));
+    }
 }
 
 }  // namespace
 
-void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
-    Console& console = rt.console;
-    rt.link.catOff();
+void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots) {
+    Console& console = scan.console;
+    scan.link.catOff();
     console.selectTextMode();
     console.setColor(0, 11);
 
     FiredThisMinute fired;
-    PassTracker tracker(table, skyTracksFor(rt.sky, table),
-                        rt.sky != nullptr ? rt.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
-    RotatorRow rotator(rt, table, tracker);
+    PassTracker tracker(
+        table, skyTracksFor(scan.sky, table),
+        scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
+    RotatorRow rotator(console, scan.rotator, table, tracker);
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -114,7 +123,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
-        apply(rt, table, slots, tracker.service(nowS));
+        apply(scan, table, slots, tracker.service(nowS));
         rotator.step();
 
         const int clockMinute = clockMinuteOf(timeText(now));
@@ -124,17 +133,17 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             const int due = atAos != 0 ? atAos : k;
             if (atAos == 0) fired.add(k);
             if (tracker.tracked(due)) {
-                apply(rt, table, slots, tracker.fire(due, nowS));
+                apply(scan, table, slots, tracker.fire(due, nowS));
             } else {
-                apply(rt, table, slots, tracker.endTracking());
-                sendSatelliteSetup(rt.link, table[due], slots);
+                apply(scan, table, slots, tracker.endTracking());
+                sendSatelliteSetup(scan.link, table[due], slots);
             }
             console.setColor(0, 11);
             k = 1;
             continue;
         }
 
-        showStatusLine(console, table[k]);
+        showStatusLine(console, table[k], tracker.startsAtAos(k));
         console.moveCursor(24, 23);
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k));
@@ -143,7 +152,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         if (auto due = msUntilNextDue(table, now, fired)) {
             console.wakeAt(stepStartMs + *due);
             if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
-            if (*due > 0 && *due <= kPortLeadMs) rt.link.prepareCatOn();
+            if (*due > 0 && *due <= kPortLeadMs) scan.link.prepareCatOn();
         }
         // The next AOS or Doppler update, on the monotonic scale of the wait.
         if (auto nextS = tracker.nextMomentS()) {
@@ -152,8 +161,8 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
-            apply(rt, table, slots, tracker.stop());
-            rt.link.catOff();
+            apply(scan, table, slots, tracker.stop());
+            scan.link.catOff();
             return;
         }
         tracker.takeKey(key, console.clock().unixTimeS());

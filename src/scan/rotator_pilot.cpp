@@ -37,14 +37,13 @@ std::string padded(std::string text, std::size_t width) {
 }  // namespace
 
 RotatorPilot::RotatorPilot(RotatorPort& port, Clock& clock, const orbit::RotatorHabits& habits,
-                           bool azimuthGiven, bool elevationGiven,
-                           std::function<void(const std::string&)> note)
+                           bool azimuthGiven, bool elevationGiven, Trace* trace)
     : port_(port),
       clock_(clock),
       habits_(habits),
       azimuthGiven_(azimuthGiven),
       elevationGiven_(elevationGiven),
-      note_(std::move(note)),
+      trace_(trace),
       follower_(habits) {}
 
 void RotatorPilot::pointFor(const std::string& satellite, const SkyTrack& sky,
@@ -76,13 +75,13 @@ void RotatorPilot::plan() {
     const orbit::RotatorRoute route = orbit::planRotatorRoute(
         orbit::sampleTrack(target_->pass.aosUnixTimeS, target_->pass.losUnixTimeS, 1.0, lookAt),
         habits_.reach);
-    if (note_ && !route.empty()) {
+    if (trace_ != nullptr && !route.empty()) {
         char text[160];
         std::snprintf(text, sizeof text, "rotator route for %s: %s, AOS AZ %.1f EL %.1f",
                       target_->satellite.c_str(), std::string(orbit::routeName(route.kind)).c_str(),
                       route.points.front().position.azimuthDeg,
                       route.points.front().position.elevationDeg);
-        note_(text);
+        trace_->note(text);
     }
     follower_.setRoute(route);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "console/clock.h"
+#include "console/trace.h"
 #include "console/wait_service.h"
 #include "orbit/rotator_follower.h"
 #include "orbit/rotator_route.h"
@@ -26,10 +26,10 @@ inline constexpr int kRotatorStatusRow = 21;
 class RotatorPilot : public WaitService {
   public:
     // habits: the user's; the reach parts not given (azimuthGiven, elevationGiven false) are
-    // taken from what the rotator reports. note writes a remark to the trace; may be empty.
+    // taken from what the rotator reports. Each planned route is remarked in the trace; none:
+    // no remarks.
     RotatorPilot(RotatorPort& port, Clock& clock, const orbit::RotatorHabits& habits,
-                 bool azimuthGiven, bool elevationGiven,
-                 std::function<void(const std::string&)> note);
+                 bool azimuthGiven, bool elevationGiven, Trace* trace);
 
     // The pass to point for: the one under way or the next. Planned once per pass (again only
     // when the rotator reports another reach).
@@ -63,7 +63,7 @@ class RotatorPilot : public WaitService {
     orbit::RotatorHabits habits_;
     bool azimuthGiven_;
     bool elevationGiven_;
-    std::function<void(const std::string&)> note_;
+    Trace* trace_;
     orbit::RotatorFollower follower_;
 
     // The pass pointed for.

@@ -11,12 +11,13 @@
 namespace orbctl {
 namespace {
 
-// The entry a typed record number selects. The range is tested before rounding (ties to
-// even); its upper end is 24.5, the last number that still rounds to 24, so 24.4 selects 24
-// and 24.6 nothing. A number that rounds to the spare slot 0 (0.4, 0.5) selects nothing
-// either: slot 0 is never listed or saved, so an edit of it would silently vanish.
+// The entry a typed record number selects. The number as typed must lie above 0 and below
+// 24.5, so 24.4 selects 24 while 24.5 (which ties to even would bring back to 24) and 24.6
+// select nothing, as 25 does. It is then rounded, ties to even: 2.5 selects 2, 3.5 selects 4.
+// A number that rounds to the spare slot 0 (0.4, 0.5) selects nothing either: slot 0 is never
+// listed or saved, so an edit of it would silently vanish.
 std::optional<int> selectedEntry(float record) {
-    if (!(record > 0 && record <= ScheduleTable::kEntries + 0.5f)) return std::nullopt;
+    if (!(record > 0 && record < ScheduleTable::kEntries + 0.5f)) return std::nullopt;
     int n = static_cast<int>(std::nearbyint(record));
     if (n < 1) return std::nullopt;
     return n;
@@ -144,10 +145,10 @@ std::optional<int> deletePath(Console& console, ScheduleTable& table) {
 
 }  // namespace
 
-void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
-    Console& console = rt.console;
+void editScheduleEntry(Console& console, DataFile& data, ScheduleTable& table,
+                       const std::string& choice) {
     // A file that cannot be saved ends the program now, before anything is typed for it.
-    rt.files.checkWritable(rt.edition.writingName());
+    data.files.checkWritable(data.writingName);
     console.selectTextMode();
     std::optional<int> changed =
         isKeyLetter(choice, 'D') ? deletePath(console, table) : editPath(console, table);
@@ -155,7 +156,7 @@ void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& cho
     console.clearScreen();
     // The cleared screen shows while a slow drive takes the file.
     console.present(true);
-    saveSchedule(rt, table, changed);
+    saveSchedule(data, table, changed);
     console.moveCursor(1, 1);
     console.selectTextMode();
     console.setColor(0, 11);

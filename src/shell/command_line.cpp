@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
-#include <charconv>
+#include <utility>
+#include <variant>
 
 namespace orbctl {
 namespace {
@@ -22,55 +23,25 @@ std::size_t takeVersion(CommandLine& result, const std::vector<std::string_view>
     return 0;
 }
 
-std::optional<double> positiveNumber(std::string_view text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value > 0)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// A text meant as a number: it starts with a digit, a point or a minus sign and a digit.
-bool looksNumeric(std::string_view text) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return !text.empty() && (digit(text[0]) || text[0] == '.' ||
-                             (text[0] == '-' && text.size() > 1 && digit(text[1])));
-}
-
 // --passes [HOURS] [--tsv] [NAME...]: every further argument belongs to it.
 std::size_t takePasses(CommandLine& result, const std::vector<std::string_view>& rest) {
-    result.action = CommandLine::Action::Passes;
-    std::size_t used = 0;
-    if (!rest.empty() && looksNumeric(rest[0])) {
-        result.passHours = positiveNumber(rest[0]);
-        if (!result.passHours) {
-            result.action = CommandLine::Action::Invalid;
-            result.error = "--passes: \"" + std::string(rest[0]) +
-                           "\" is not a number of hours greater than 0";
-            return rest.size();
-        }
-        used = 1;
+    auto parsed = parsePassesArguments(std::vector<std::string>(rest.begin(), rest.end()));
+    if (const std::string* problem = std::get_if<std::string>(&parsed)) {
+        result.action = CommandLine::Action::Invalid;
+        result.error = "--passes: " + *problem;
+    } else {
+        result.action = CommandLine::Action::Passes;
+        result.passes = std::get<PassesRequest>(std::move(parsed));
     }
-    for (; used < rest.size(); ++used) {
-        if (rest[used] == "--tsv") {
-            result.tabSeparated = true;
-        } else if (rest[used].starts_with("-")) {
-            result.action = CommandLine::Action::Invalid;
-            result.error = "--passes: unknown option \"" + std::string(rest[used]) + "\"";
-            return rest.size();
-        } else {
-            result.satellites.emplace_back(rest[used]);
-        }
-    }
-    return used;
+    return rest.size();
 }
 
 constexpr OptionRule kOptions[] = {
-    {"--help", takeHelp},
-    {"-h", takeHelp},
-    {"--version", takeVersion},
-    {"--passes", takePasses},
+    {"--help", takeHelp},        // usage, settings, keys
+    {"-h", takeHelp},            // the short forms, as Hamlib's rigctl spells them
+    {"--version", takeVersion},  // name and version
+    {"-V", takeVersion},         // as -h
+    {"--passes", takePasses},    // the pass list
 };
 
 // A setting as --help shows it: the variable, what it is now, and what it means.
@@ -175,11 +146,11 @@ std::string usageText(const ProgramInfo& program) {
            name +
            " runs its screens. An option does its one job and\n"
            "exits before any screen or port is touched:\n"
-           "  --help      this text: usage, settings with their current values, keys\n"
-           "  --version   the program's name and version\n"
-           "  --passes    the satellite passes over the station in the next HOURS, for the\n"
-           "              satellites NAME... (all when none is named); --tsv gives\n"
-           "              tab-separated columns\n";
+           "  -h, --help     this text: usage, settings with their current values, keys\n"
+           "  -V, --version  the program's name and version\n"
+           "  --passes       the satellite passes over the station in the next HOURS (1 to\n"
+           "                 240, default 24), for the satellites NAME... (the schedule's\n"
+           "                 when none is named); --tsv gives tab-separated columns\n";
 }
 
 std::string versionText(const ProgramInfo& program) {
@@ -247,7 +218,9 @@ std::string helpText(const ProgramInfo& program,
     text += kKeys;
     text +=
         "\nExit status: 0 after a normal quit or Ctrl+C, 1 after a fatal error, 2 for an\n"
-        "invalid setting, no terminal or a bad command line.\n";
+        "invalid setting, no terminal or a bad command line. --passes: 0 when listed\n"
+        "(even no pass), 1 when no satellite asked for has a TLE set or the data file\n"
+        "cannot be read, 2 without ORBCTL_QTH or without any TLE set.\n";
     return text;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/passes_request.h"
 
 namespace orbctl {
 
@@ -18,11 +19,8 @@ struct CommandLine {
         Invalid,     // an unknown option or a bad argument: error() says which
     };
     Action action = Action::RunScreens;
-    // --passes: the hours to look ahead (nothing: the default), tab-separated output, and
-    // the satellites to list (none: all).
-    std::optional<double> passHours;
-    bool tabSeparated = false;
-    std::vector<std::string> satellites;
+    // --passes: the hours to look ahead, tab-separated output, the satellites to list.
+    PassesRequest passes;
     // Invalid: one line without the program name ("unknown option \"--x\"").
     std::string error;
 };

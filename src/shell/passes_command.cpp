@@ -18,11 +18,11 @@
 #include "platform/tle_files.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_table.h"
+#include "shell/satellite_suggestions.h"
 
 namespace orbctl {
 namespace {
 
-constexpr int kMaxHours = 240;
 constexpr double kSecondsPerHour = 3600.0;
 
 // A time as the listing shows it, in the local time zone.
@@ -80,6 +80,11 @@ std::string durationText(double seconds) {
     return text;
 }
 
+// "1 hour", "12 hours".
+std::string hoursText(int hours) {
+    return std::to_string(hours) + (hours == 1 ? " hour" : " hours");
+}
+
 std::string padRight(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
@@ -116,33 +121,11 @@ struct Row {
 
 }  // namespace
 
-std::variant<PassesRequest, std::string> parsePassesArguments(
-    const std::vector<std::string>& arguments) {
-    PassesRequest request;
-    bool first = true;
-    for (const std::string& argument : arguments) {
-        if (argument == "--tsv") {
-            request.tsv = true;
-        } else if (first && !argument.empty() &&
-                   argument.find_first_not_of("0123456789") == std::string::npos) {
-            const long hours = argument.size() > 4 ? kMaxHours + 1 : std::stol(argument);
-            if (hours < 1 || hours > kMaxHours) {
-                return "HOURS must be from 1 to " + std::to_string(kMaxHours) + ", not " + argument;
-            }
-            request.hours = static_cast<int>(hours);
-        } else if (argument.rfind("--", 0) == 0) {
-            return "unknown option " + argument + " for --passes";
-        } else {
-            request.names.push_back(argument);
-        }
-        if (argument != "--tsv") first = false;
-    }
-    return request;
-}
-
 int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
+    const std::string prefix = input.program + ": ";
     if (!input.station) {
-        err << "ORBCTL_QTH is not set: give the station as a Maidenhead locator (JO62QM) or "
+        err << prefix
+            << "ORBCTL_QTH is not set: give the station as a Maidenhead locator (JO62QM) or "
                "LAT,LON[,HEIGHT_M] in decimal degrees\n";
         return 2;
     }
@@ -172,12 +155,23 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
         }
     }
     if (!missing.empty()) {
-        err << (request.names.empty() ? "no TLE set for schedule entries: " : "no TLE set for: ");
+        err << prefix
+            << (request.names.empty() ? "no TLE set for schedule entries: " : "no TLE set for: ");
         for (std::size_t k = 0; k < missing.size(); ++k) err << (k ? ", " : "") << missing[k];
         err << "\n";
+        // A name given on the command line may be a letter off or the start of several.
+        for (const std::string& name : request.names) {
+            if (orbit::findTleSet(input.sets, name) != nullptr) continue;
+            const std::vector<std::string> close = closeSatelliteNames(input.sets, name);
+            if (close.empty()) continue;
+            err << prefix << "close to " << name << ": ";
+            for (std::size_t k = 0; k < close.size(); ++k) err << (k ? ", " : "") << close[k];
+            err << "\n";
+        }
     }
     if (targets.empty()) {
-        err << (request.names.empty() ? "no schedule entry names a satellite with a TLE set\n"
+        err << prefix
+            << (request.names.empty() ? "no schedule entry names a satellite with a TLE set\n"
                                       : "no satellite to list\n");
         return 1;
     }
@@ -191,7 +185,7 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
             const double days = std::max(std::fabs(startS - set.epochUnixTimeS()),
                                          std::fabs(endS - set.epochUnixTimeS())) /
                                 86400.0;
-            err << "warning: the elements of " << target.name << " (epoch "
+            err << prefix << "warning: the elements of " << target.name << " (epoch "
                 << utcText(set.epochUnixTimeS()) << ") are up to " << fixed(days, 0)
                 << " days from the times listed: its passes may be off by minutes\n";
         }
@@ -218,7 +212,7 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
                             std::string(orbit::modelErrorText(search.error)));
         } else if (search.passes.empty()) {
             notes.push_back(target.name + ": never rises above " + minimum + " in the " +
-                            std::to_string(request.hours) + " hours");
+                            hoursText(request.hours));
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
@@ -226,6 +220,8 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
     });
 
     if (request.tsv) {
+        // A header a script can skip by its "#".
+        out << "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ\tROUTE\n";
         for (const Row& row : rows) {
             out << row.name << '\t' << localStamp(row.pass.aosUnixTimeS).iso << '\t'
                 << localStamp(row.pass.losUnixTimeS).iso << '\t'
@@ -233,14 +229,14 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
                 << fixed(row.pass.maxElevationDeg, 1) << '\t' << fixed(row.pass.aosAzimuthDeg, 1)
                 << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\t' << row.route << '\n';
         }
-        for (const std::string& note : notes) err << note << "\n";
+        for (const std::string& note : notes) err << prefix << note << "\n";
         return 0;
     }
 
     const LocalStamp start = localStamp(startS);
-    out << "Passes over " << stationText(input.qth, *input.station) << " for " << request.hours
-        << " hours from " << start.date << " " << start.time << ", elevation " << minimum
-        << " or more\n";
+    out << "Passes over " << stationText(input.qth, *input.station) << " for "
+        << hoursText(request.hours) << " from " << start.date << " " << start.time << ", elevation "
+        << minimum << " or more\n";
     out << "Times in " << start.zone << " (UTC" << start.offset << ")\n\n";
     std::size_t nameWidth = std::string("SATELLITE").size();
     for (const Row& row : rows) nameWidth = std::max(nameWidth, row.name.size());
@@ -263,16 +259,11 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int runPassesCommand(const std::vector<std::string>& arguments, const Settings& settings,
-                     const Edition& edition, const char* program) {
-    auto parsed = parsePassesArguments(arguments);
-    if (const std::string* problem = std::get_if<std::string>(&parsed)) {
-        std::cerr << program << ": " << *problem << "\nusage: " << program
-                  << " --passes [HOURS] [--tsv] [NAME...]\n";
-        return 2;
-    }
+int runPassesCommand(const PassesRequest& request, const Settings& settings, const Edition& edition,
+                     const char* program) {
     PassesInput input;
-    input.request = std::get<PassesRequest>(parsed);
+    input.program = program;
+    input.request = request;
     input.qth = settings.qth;
     input.station = settings.station;
     input.minElevationDeg = settings.minElevationDeg;
@@ -284,7 +275,8 @@ int runPassesCommand(const std::vector<std::string>& arguments, const Settings& 
     const TleLoad load = loadTleFiles(tleFilePaths(settings.tleFiles, dataDirectory));
     for (const std::string& message : load.unreadable)
         std::cerr << program << ": " << message << "\n";
-    for (const std::string& warning : load.warnings) std::cerr << "warning: " << warning << "\n";
+    for (const std::string& warning : load.warnings)
+        std::cerr << program << ": warning: " << warning << "\n";
     if (load.sets.empty()) {
         std::cerr << program << ": no TLE sets to predict from: "
                   << (settings.tleFiles.empty()

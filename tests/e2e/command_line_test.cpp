@@ -14,8 +14,9 @@ class CommandLineTest : public ProgramTest {
 
     // Runs the program with the arguments, standard error to a file; the trace setting shows
     // whether the port adapter was even built.
-    Run run(std::vector<std::string> args) {
+    Run run(std::vector<std::string> args, const char* program = ORBCTLC_PATH) {
         LaunchOptions o = options();
+        o.program = program;
         o.args = std::move(args);
         o.stderrFile = drive.path() / "stderr.txt";
         o.env.emplace_back("ORBCTL_TRACE", (drive.path() / "trace.log").string());
@@ -63,6 +64,35 @@ TEST_F(CommandLineTest, UnknownOptionIsOneLineAndTheUsageOnStandardErrorWithStat
         << r.err;
     EXPECT_EQ(r.terminal, "");
     expectNothingTouched(r);
+}
+
+// Every program answers the short and the long forms of help and version alike.
+TEST_F(CommandLineTest, EveryProgramTakesHelpAndVersionShortAndLong) {
+    struct Program {
+        const char* path;
+        const char* name;
+    };
+    const Program programs[] = {
+        {ORBCTLA_PATH, "orbctla"}, {ORBCTLC_PATH, "orbctlc"}, {CATMONITOR_PATH, "catmonitor"}};
+    for (const Program& program : programs) {
+        for (const char* option : {"-h", "--help"}) {
+            SCOPED_TRACE(std::string(program.name) + " " + option);
+            Run r = run({option}, program.path);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.terminal.rfind("usage: " + std::string(program.name), 0), 0u) << r.terminal;
+            for (const char* named : {"-h, --help", "-V, --version"}) {
+                EXPECT_NE(r.terminal.find(named), std::string::npos) << named;
+            }
+        }
+        for (const char* option : {"-V", "--version"}) {
+            SCOPED_TRACE(std::string(program.name) + " " + option);
+            Run r = run({option}, program.path);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.terminal, std::string(program.name) + " 1.0\r\n");
+        }
+    }
+    expectNothingTouched(run({"-V"}));
 }
 
 }  // namespace

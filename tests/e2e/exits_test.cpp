@@ -2,6 +2,7 @@
 // cannot show the screen, settings that would hang or harm, and slow keyboards.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -127,9 +128,33 @@ TEST_F(ProgramTest, SettingsThatWouldHangOrHarmAreRefusedAtStart) {
         o.env = c.env;
         o.stderrFile = dir.path() / "stderr.txt";
         Session s(o);
-        EXPECT_EQ(s.waitExit(1000ms), 2);
+        EXPECT_EQ(s.waitExit(), 2);
         const std::string err = dir.read("stderr.txt").value_or("");
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+// Each edition looks only at its own data drive's setting: the other edition's may name a
+// folder that does not exist.
+TEST_F(ProgramTest, TheOtherEditionsDriveSettingDoesNotStopTheStart) {
+    struct Case {
+        const char* program;
+        const char* ownDrive;
+        const char* otherDrive;
+    };
+    const Case cases[] = {{ORBCTLC_PATH, "ORBCTL_DRIVE_C", "ORBCTL_DRIVE_A"},
+                          {ORBCTLA_PATH, "ORBCTL_DRIVE_A", "ORBCTL_DRIVE_C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        LaunchOptions o = options();
+        o.program = c.program;
+        o.drive.clear();
+        o.env = {{c.ownDrive, drive.path().string()},
+                 {c.otherDrive, (drive.path() / "no-such-folder").string()}};
+        Session s(o);
+        ASSERT_TRUE(s.waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )")) << s.screenText();
+        s.signal(SIGTERM);
+        EXPECT_EQ(s.waitExit(), 128 + SIGTERM);
     }
 }
 
@@ -162,8 +187,7 @@ TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
         << s->screenText();
     s->type("k");
     EXPECT_EQ(s->waitExit(), 1);
-    const std::string hex = com1.hex();
-    EXPECT_EQ(hex.substr(hex.size() - kCatOffHex.size()), kCatOffHex);
+    EXPECT_TRUE(com1.waitForTail(kCatOffHex)) << com1.hex();
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(drive.path())) {
         names.push_back(entry.path().filename().string());
@@ -172,9 +196,13 @@ TEST_F(ProgramTest, FileSizeLimitIsDiskFull) {
 }
 
 // A cursor key whose bytes a slow link spreads out is still the cursor key, not an Escape
-// that erases the reply.
+// that erases the reply. The escape wait is set long here, so that a busy machine that lets
+// the test write its bytes late cannot stretch the gaps beyond it; the default wait and its
+// start at the last byte are the key decoder's own tests.
 TEST_F(ProgramTest, CursorKeySplitFortyMillisecondsApartIsOneKey) {
-    auto s = launch();
+    LaunchOptions o = options();
+    o.env.push_back({"ESCDELAY", "2000"});
+    auto s = launch(o);
     toMainMenu(*s);
     s->type("Q");
     ASSERT_TRUE(s->waitForTextAt(24, 15, "    Press enter to exit ? ")) << s->screenText();

@@ -237,6 +237,12 @@ bool SerialLine::waitForCount(std::size_t n, std::chrono::milliseconds timeout) 
     return changed_.wait_for(lock, timeout, [&] { return bytes_.size() >= n; });
 }
 
+bool SerialLine::waitForTail(std::string_view tail, std::size_t from,
+                             std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return hexOf(bytes_, from).ends_with(tail); });
+}
+
 // ---------------------------------------------------------------------------- Session
 
 struct Session::Emulator {

@@ -78,6 +78,10 @@ class SerialLine {
     std::string hexFrom(std::size_t from) const;
     // Waits until at least n bytes have arrived in total; false at the deadline.
     bool waitForCount(std::size_t n, std::chrono::milliseconds timeout = kDeadline) const;
+    // Waits until the bytes from index `from` on, as hexFrom() shows them, end with `tail`;
+    // false at the deadline.
+    bool waitForTail(std::string_view tail, std::size_t from = 0,
+                     std::chrono::milliseconds timeout = kDeadline) const;
 
   private:
     void readLoop();

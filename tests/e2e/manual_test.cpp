@@ -87,9 +87,10 @@ TEST_F(ManualPanelTest, EveryCommandKeySendsItsFrameAndQLeavesWithCatOffThenCatO
     EXPECT_EQ(s->bg(1, 1), 3);
     quit(*s);
 
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, "01 01 01 01 07", "00 01 01 01 07", "01 01 01 01 0E",
-                                  "01 01 01 01 8E", kCatOffHex, kCatOnHex, "14 58 50 00 01",
-                                  kCatOffHex, kCatOnHex, kCatOffHex}));
+    const std::string all =
+        stream({kCatOnHex, "01 01 01 01 07", "00 01 01 01 07", "01 01 01 01 0E", "01 01 01 01 8E",
+                kCatOffHex, kCatOnHex, "14 58 50 00 01", kCatOffHex, kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, all), all);
 }
 
 TEST_F(ManualPanelTest, KeysTypedAtOnceSendOneFrameEachInOrder) {
@@ -114,6 +115,25 @@ TEST_F(ManualPanelTest, KeysTypedAtOnceSendOneFrameEachInOrder) {
     ASSERT_TRUE(s->waitForQuiet());
     EXPECT_EQ(com1.hexFrom(mark), expected);
     EXPECT_TRUE(s->waitForTextAt(3, 54, "FM - W")) << s->row(3);
+}
+
+// The numeric keypad, which the terminal switches to its application mode, types digits and
+// Enter like the main keys; Ctrl+J (a LF) is not Enter and changes nothing.
+TEST_F(ManualPanelTest, KeypadDigitsAndKeypadEnterMakeTheFrequencyWhileCtrlJIsIgnored) {
+    auto s = launch();
+    openPanel(*s);
+    s->type("E");
+    s->type("\x1bOq\x1bOt\x1bOu");  // keypad 1, 4, 5
+    ASSERT_TRUE(s->waitForTextAt(4, 60, "145.      ")) << s->row(4);
+    const std::size_t mark = com1.count();
+    s->type("\n");
+    s->type("\x1bOs");  // keypad 3: still the entry's fourth digit
+    ASSERT_TRUE(s->waitForTextAt(4, 60, "145.3     ")) << s->row(4);
+    EXPECT_EQ(com1.count(), mark);
+    s->type("\x1bOM");  // keypad Enter
+    ASSERT_TRUE(com1.waitForCount(mark + 5)) << com1.hex();
+    EXPECT_EQ(com1.hexFrom(mark), "14 53 00 00 01");
+    EXPECT_TRUE(s->waitForTextAt(4, 50, "Frequency 145.300.0")) << s->row(4);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(PassesTest, ScheduleSatellitesSortedByAosInLocalTime) {
               "ISS        2026-12-12  19:58:09  20:07:24      9:15    14.0   278.1   159.6\n"
               "\n"
               "QO-100: always above 0.0 degrees, never sets\n");
-    EXPECT_EQ(r.err, "no TLE set for schedule entries: 3 RS-44\n");
+    EXPECT_EQ(r.err, "orbctlc: no TLE set for schedule entries: 3 RS-44\n");
     // The data file is read, never written.
     EXPECT_EQ(drive.read("SATDATA.DAT").value_or("").substr(0, 10), "\"AO-91\",\"O");
 }
@@ -138,6 +138,10 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
+    // A header that scripts skip by its "#", then one line a pass.
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ\tROUTE");
+    std::string firstPass;
     const std::regex form(
         "fox-1b(\t2026-12-1[23]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+01:00){3}"
         "\t[0-9]+\\.[0-9](\t[0-9]+\\.[0-9]){2}"
@@ -145,15 +149,16 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     int count = 0;
     while (std::getline(lines, line)) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
+        if (count == 0) firstPass = line;
         ++count;
     }
     EXPECT_GE(count, 3);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+    EXPECT_EQ(firstPass,
               "fox-1b\t2026-12-13T03:20:18+01:00\t2026-12-13T03:26:37+01:00\t"
               "2026-12-13T03:23:27+01:00\t29.2\t33.7\t159.0\tstraight");
     EXPECT_EQ(r.err,
-              "no TLE set for: XW-2A\n"
-              "QO-100: always above 10.0 degrees, never sets\n");
+              "orbctlc: no TLE set for: XW-2A\n"
+              "orbctlc: QO-100: always above 10.0 degrees, never sets\n");
 }
 
 TEST_F(PassesTest, TabSeparatedLinesEndWithTheRotatorsRouteForItsReach) {
@@ -192,9 +197,10 @@ TEST_F(PassesTest, StaleElementsAreWarnedAbout) {
     const CommandRun r =
         run({"--passes", "ISS"}, "2027-01-20 12:00:00", {{"ORBCTL_QTH", "JO62QM"}});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "warning: the elements of ISS (epoch 2026-12-11 12:00 UTC) are up to 41 days from "
-              "the times listed: its passes may be off by minutes\n");
+    EXPECT_EQ(
+        r.err,
+        "orbctlc: warning: the elements of ISS (epoch 2026-12-11 12:00 UTC) are up to 41 days from "
+        "the times listed: its passes may be off by minutes\n");
     EXPECT_NE(r.out.find("\nISS        2027-01-2"), std::string::npos) << r.out;
 }
 
@@ -208,11 +214,20 @@ TEST_F(PassesTest, DamagedSetsAreSkippedWithTheirFileAndLine) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string file = (drive.path() / "amateur.txt").string();
     const std::string extra = (drive.path() / "extra.TLE").string();
-    EXPECT_EQ(r.err, "warning: " + file + ":2: bad checksum on line 1, set skipped\n" +
-                         "warning: " + extra + ":1: line 2 without line 1\n" +
-                         "no TLE set for: ISS\n");
+    EXPECT_EQ(r.err, "orbctlc: warning: " + file + ":2: bad checksum on line 1, set skipped\n" +
+                         "orbctlc: warning: " + extra + ":1: line 2 without line 1\n" +
+                         "orbctlc: no TLE set for: ISS\n");
     EXPECT_NE(r.out.find("AO-91\t2026-12-12T12:26:08+01:00"), std::string::npos) << r.out;
 }
+
+// Sets under other names (the ISS's elements): none of them is in the schedule.
+const std::string kOtherTle =
+    "XW-2A\n"
+    "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n"
+    "CAS-3A (XW-2B)\n"
+    "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n";
 
 TEST_F(PassesTest, WhatEndsTheCommandWithStatusTwoOrOne) {
     struct Case {
@@ -223,21 +238,24 @@ TEST_F(PassesTest, WhatEndsTheCommandWithStatusTwoOrOne) {
         int status;
         std::string err;
     };
+    drive.write("xw-sets.txt", kOtherTle);  // not a name the drive is searched for
     const std::string tleMissing = (drive.path() / "none.tle").string();
+    const std::string otherTle = (drive.path() / "xw-sets.txt").string();
+    const std::string hours = "orbctlc: --passes: HOURS must be a whole number from 1 to 240, not ";
     const Case cases[] = {
-        {"no station", {"--passes"}, {}, false, 2, "ORBCTL_QTH is not set"},
+        {"no station", {"--passes"}, {}, false, 2, "orbctlc: ORBCTL_QTH is not set"},
         {"no TLE file on the drive",
          {"--passes"},
          {{"ORBCTL_QTH", "JO62"}},
          true,
          2,
-         "no TLE sets to predict from"},
+         "orbctlc: no TLE sets to predict from"},
         {"a named TLE file that is missing",
          {"--passes"},
          {{"ORBCTL_QTH", "JO62"}, {"ORBCTL_TLE", tleMissing}},
          false,
          2,
-         tleMissing + ": cannot read: No such file or directory"},
+         "orbctlc: " + tleMissing + ": cannot read: No such file or directory"},
         {"a station that is no locator",
          {"--passes"},
          {{"ORBCTL_QTH", "JO6"}},
@@ -249,19 +267,51 @@ TEST_F(PassesTest, WhatEndsTheCommandWithStatusTwoOrOne) {
          {{"ORBCTL_QTH", "JO62"}},
          false,
          2,
-         "HOURS must be from 1 to 240"},
+         hours + "\"241\"\nusage: orbctlc"},
+        {"half an hour",
+         {"--passes", "0.5", "ISS"},
+         {{"ORBCTL_QTH", "JO62"}},
+         false,
+         2,
+         hours + "\"0.5\""},
+        {"an exponent",
+         {"--passes", "1e9", "ISS"},
+         {{"ORBCTL_QTH", "JO62"}},
+         false,
+         2,
+         hours + "\"1e9\""},
+        {"a tiny number",
+         {"--passes", "1e-300"},
+         {{"ORBCTL_QTH", "JO62"}},
+         false,
+         2,
+         hours + "\"1e-300\""},
+        {"infinity", {"--passes", "inf"}, {{"ORBCTL_QTH", "JO62"}}, false, 2, hours + "\"inf\""},
         {"an unknown option",
          {"--passes", "--csv"},
          {{"ORBCTL_QTH", "JO62"}},
          false,
          2,
-         "--passes: unknown option \"--csv\""},
+         "orbctlc: --passes: unknown option \"--csv\""},
         {"no name has a set",
          {"--passes", "XW-2A"},
          {{"ORBCTL_QTH", "JO62"}},
          false,
          1,
-         "no TLE set for: XW-2A"},
+         "orbctlc: no TLE set for: XW-2A\norbctlc: no satellite to list\n"},
+        {"no schedule entry has a set",
+         {"--passes"},
+         {{"ORBCTL_QTH", "JO62"}, {"ORBCTL_TLE", otherTle}},
+         false,
+         1,
+         "orbctlc: no schedule entry names a satellite with a TLE set\n"},
+        {"a name that begins others",
+         {"--passes", "xw-2"},
+         {{"ORBCTL_QTH", "JO62"}, {"ORBCTL_TLE", otherTle}},
+         false,
+         1,
+         "orbctlc: no TLE set for: xw-2\norbctlc: close to xw-2: XW-2A, XW-2B\n"
+         "orbctlc: no satellite to list\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,9 +319,21 @@ TEST_F(PassesTest, WhatEndsTheCommandWithStatusTwoOrOne) {
         const CommandRun r = run(c.arguments, "2026-12-12 10:00:00", c.env);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("orbctlc: ", 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
         if (c.removeTle) drive.write("amateur.txt", kTle);
     }
+}
+
+TEST_F(PassesTest, HoursWithLeadingZerosAndOneHourSingular) {
+    const CommandRun r = run({"--passes", "00001", "ISS", "AO-91"}, "2026-12-12 10:00:00",
+                             {{"ORBCTL_QTH", "JO62QM"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "Passes over JO62QM (52.521 N, 13.375 E) for 1 hour from 2026-12-12 10:00:00, "
+              "elevation 0.0 degrees or more");
+    EXPECT_NE(r.out.find("\nISS: never rises above 0.0 degrees in the 1 hour\n"), std::string::npos)
+        << r.out;
 }
 
 }  // namespace

@@ -55,17 +55,19 @@ class OtherProgram {
         ::waitpid(pid_, nullptr, 0);
     }
     pid_t pid() const { return pid_; }
-    // Waits until the program has the device open (sleep runs with it as fd 0).
+    // Waits until the program runs as sleep with the device open as fd 0; false at the
+    // deadline. /proc offers nothing to wait on, so it is looked at every 10 ms.
     bool waitOpen(const std::string& device) const {
-        for (int i = 0; i < 200; ++i) {
+        const auto deadline = Clock::now() + kDeadline;
+        for (;;) {
             std::error_code error;
             if (fs::read_symlink("/proc/" + std::to_string(pid_) + "/fd/0", error) == device &&
                 fileText("/proc/" + std::to_string(pid_) + "/comm") == "sleep\n") {
                 return true;
             }
+            if (Clock::now() >= deadline) return false;
             ::usleep(10000);
         }
-        return false;
     }
 
   private:
@@ -116,6 +118,8 @@ TEST_F(PortSharingTest, LockFileOfALiveProcessRefusesThePortAndIsLeftAlone) {
     // The lock's owner need not have the device open where we can see it (another user's
     // process, or one between its lock and its open).
     OtherProgram lockOwner("/dev/null");
+    // Named as sleep only once it runs as sleep.
+    ASSERT_TRUE(lockOwner.waitOpen("/dev/null"));
     std::ofstream(lockFile) << tenColumns(lockOwner.pid());
     std::string err = refusedRun("locked");
     EXPECT_NE(err.find("held by process " + std::to_string(lockOwner.pid()) + " (sleep)"),
@@ -143,7 +147,8 @@ TEST_F(PortSharingTest, StaleLockIsRemovedAndOurLockHeldUntilTheEnd) {
     EXPECT_EQ(fileText(lockFile), tenColumns(s->pid())) << "the lock must outlive the reopen";
     quit(*s);
     EXPECT_FALSE(fs::exists(lockFile));
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOnHex, kCatOffHex}));
+    const std::string all = stream({kCatOnHex, kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, all), all);
 }
 
 TEST_F(PortSharingTest, ProgramHoldingTheDeviceOpenRefusesItAndIsNamed) {
@@ -174,6 +179,7 @@ TEST_F(PortSharingTest, SecondInstanceNeverGetsInWhileTheFirstReopensAgainAndAga
     }
     quit(*first);
     // Only the first instance's frames reached the line: CAT on per key, CAT off at the end.
+    ASSERT_TRUE(com1.waitForCount(expected + 5)) << com1.hex();
     std::string hex = com1.hex();
     EXPECT_EQ(com1.count(), expected + 5);
     EXPECT_EQ(hex.substr(hex.size() - kCatOffHex.size()), kCatOffHex);

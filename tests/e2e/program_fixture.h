@@ -24,6 +24,15 @@ inline std::string stream(std::initializer_list<std::string> frames) {
     return text;
 }
 
+// The line's bytes from index `from` on, in hex, once it holds as many as `expected` (in
+// hex) has, or the deadline has passed: a program that has already exited may have written
+// its last frames to the line before the line's reader has taken them in.
+inline std::string hexOnceComplete(const SerialLine& line, const std::string& expected,
+                                   std::size_t from = 0) {
+    line.waitForCount(from + (expected.size() + 1) / 3);
+    return line.hexFrom(from);
+}
+
 // A fresh data drive and COM1 line for each test, and orbctlc started on them.
 class ProgramTest : public ::testing::Test {
   protected:

@@ -74,10 +74,7 @@ std::vector<std::string> hamlibBackendFrames(const std::string& commands) {
     SerialLine rig;
     runWithInput("rigctl -m 1010 -r " + rig.path(), commands);
     // Its last frame is CAT off; the line's reader may still be taking the bytes before it.
-    const auto deadline = Clock::now() + kDeadline;
-    while (Clock::now() < deadline && !rig.hex().ends_with(kCatOffHex)) {
-        rig.waitForCount(rig.count() + 1, 100ms);
-    }
+    rig.waitForTail(kCatOffHex);
     return framesFrom(rig, 0);
 }
 
@@ -277,6 +274,9 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
         ASSERT_EQ(client.ask("t"), "1\n");
         c.end(s);
         EXPECT_EQ(s.waitExit(), c.status);
+        // The last frames may reach the line's reader after the program has ended.
+        EXPECT_TRUE(line.waitForTail(stream({"00 00 00 00 88", kCatOffHex}), mark))
+            << line.hexFrom(mark);
         const std::vector<std::string> frames = framesFrom(line, mark);
         ASSERT_GE(frames.size(), 3u) << line.hexFrom(mark);
         // Keyed (after CAT on where the scan had turned it off), then unkeyed, then CAT off.

@@ -66,7 +66,8 @@ TEST_F(ScanTest, EntryFiresOnceAtItsStartMinuteAndTheStopsSendCatOff) {
         ASSERT_TRUE(s.waitForText("Press enter to exit ?")) << s.screenText();
         s.type("\r");
         ASSERT_EQ(s.waitExit(), 0);
-        EXPECT_EQ(line.hexFrom(mark), stream({c.afterStop, kCatOffHex, kCatOnHex, kCatOffHex}));
+        const std::string afterMark = stream({c.afterStop, kCatOffHex, kCatOnHex, kCatOffHex});
+        EXPECT_EQ(hexOnceComplete(line, afterMark, mark), afterMark);
         EXPECT_EQ(line.hex(), stream({kCatOnHex, kCatOffHex, kSetup, c.afterStop, kCatOffHex,
                                       kCatOnHex, kCatOffHex}));
     }

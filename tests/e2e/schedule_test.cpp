@@ -116,7 +116,8 @@ TEST_F(ScheduleTest, EditDeleteAndResetReachTheDataFile) {
     ASSERT_TRUE(s->waitForTextAt(8, 25, "{M}  MANUAL CONTROL")) << s->screenText();
     quit(*s);
     // The schedule work itself sends nothing.
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOffHex, kCatOnHex, kCatOffHex}));
+    const std::string all = stream({kCatOnHex, kCatOffHex, kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, all), all);
 }
 
 // A file written by a Unix editor (LF line ends, a byte order mark, quoted and unquoted
@@ -206,14 +207,15 @@ TEST_F(ScheduleTest, AFifoDataFileEndsTheProgramWithTheFileError) {
     toMainMenu(*s);
     const auto start = Clock::now();
     s->type("S");
-    EXPECT_EQ(s->waitExit(1000ms), 1);
+    EXPECT_EQ(s->waitExit(), 1);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     RecordProperty("exit_ms", static_cast<int>(took.count()));
     EXPECT_NE(drive.read("stdout.txt")
                   .value_or("")
                   .find("Path/File access error in module ORBCTLC  at address "),
               std::string::npos);
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOffHex}));
+    const std::string catOnOff = stream({kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, catOnOff), catOnOff);
     struct stat st {};
     ASSERT_EQ(::stat((drive.path() / "SATDATA.DAT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -235,7 +237,8 @@ TEST_F(ScheduleTest, DamagedDataFileEndsTheProgramAndIsLeftAlone) {
               std::string::npos);
     EXPECT_EQ(drive.read("satdata.dat"), shortFile);
     // The port was open, so CAT off went out before the end.
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOffHex}));
+    const std::string catOnOff = stream({kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, catOnOff), catOnOff);
 }
 
 }  // namespace

@@ -15,14 +15,15 @@ TEST_F(ProgramTest, PortPromptIgnoresEveryKeyButOneAndTwo) {
     ASSERT_TRUE(s->waitForQuiet());
     const std::string before = s->screenText();
 
-    const std::string_view ignored[] = {"a",       "Z",       "3", "0",          keys::kEnter,
-                                        keys::kUp, keys::kF1, " ", keys::kEscape};
+    // The blank after the Escape keeps it the Escape key however late the program reads
+    // them (an Escape and a digit read together would be Alt and the digit).
+    const std::string_view ignored[] = {"a",       "Z",       "3",           "0", keys::kEnter,
+                                        keys::kUp, keys::kF1, keys::kEscape, " "};
     for (std::string_view key : ignored) {
         SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)));
         s->type(key);
-        // Nothing may happen, so the best sign of that is a quiet terminal; the key after
-        // the Escape waits out the terminal's Escape timeout too.
-        ASSERT_TRUE(s->waitForQuiet(key == keys::kEscape ? 1200ms : 300ms));
+        // Nothing may happen, so the best sign of that is a quiet terminal.
+        ASSERT_TRUE(s->waitForQuiet());
         EXPECT_EQ(s->screenText(), before);
         EXPECT_EQ(com1.count(), 0u);
     }
@@ -88,7 +89,8 @@ TEST_F(ProgramTest, QuitShowsClosingScreenAndSendsCatOffOnlyAfterEnter) {
         EXPECT_EQ(line.hex(), kCatOnHex);
         s.type("\r");
         EXPECT_EQ(s.waitExit(), 0);
-        EXPECT_EQ(line.hex(), stream({kCatOnHex, kCatOffHex}));
+        const std::string catOnOff = stream({kCatOnHex, kCatOffHex});
+        EXPECT_EQ(hexOnceComplete(line, catOnOff), catOnOff);
     }
 }
 
@@ -103,6 +105,8 @@ TEST_F(ProgramTest, MissingDeviceEndsWithTheReportLineAfterAKey) {
     s->type("1");
     ASSERT_TRUE(s->waitForText("Hit any key to return to system")) << s->screenText();
     EXPECT_TRUE(std::regex_search(s->screenText(), kReportLine)) << s->screenText();
+    // The cause stands on the bottom row while the program waits for the key.
+    EXPECT_EQ(s->row(25).rfind(o.com1, 0), 0u) << s->screenText();
     std::size_t mark = s->outputSize();
     s->type("k");
     EXPECT_EQ(s->waitExit(), 1);
@@ -158,7 +162,8 @@ TEST_F(ProgramTest, SecondInstanceOnTheSamePortIsRefusedWhileTheFirstKeepsWorkin
     ASSERT_TRUE(com1.waitForCount(10));
     quit(*first);
     // Not one byte of the second instance reached the line.
-    EXPECT_EQ(com1.hex(), stream({kCatOnHex, kCatOnHex, kCatOffHex}));
+    const std::string all = stream({kCatOnHex, kCatOnHex, kCatOffHex});
+    EXPECT_EQ(hexOnceComplete(com1, all), all);
 }
 
 TEST_F(ProgramTest, TerminationSignalSendsCatOffAndRestoresTheTerminal) {
@@ -175,7 +180,8 @@ TEST_F(ProgramTest, TerminationSignalSendsCatOffAndRestoresTheTerminal) {
         std::size_t mark = s.outputSize();
         s.signal(signo);
         EXPECT_EQ(s.waitExit(), 128 + signo);
-        EXPECT_EQ(line.hex(), stream({kCatOnHex, kCatOffHex}));
+        const std::string catOnOff = stream({kCatOnHex, kCatOffHex});
+        EXPECT_EQ(hexOnceComplete(line, catOnOff), catOnOff);
         std::string tail = s.output().substr(mark);
         EXPECT_TRUE(s.cursorVisible());
         if (s.output().find("\x1b[?1049h") != std::string::npos) {

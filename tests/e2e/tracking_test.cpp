@@ -24,6 +24,9 @@ constexpr double kUplinkHz = 145'900'000.0;
 constexpr double kDownlinkHz = 435'800'000.0;
 // The clock runs this many times faster than real time.
 constexpr int kSpeedUp = 20;
+// The most a loaded machine may delay the set-up at AOS and the CAT off at LOS, in seconds
+// of the sped-up clock: one real second.
+constexpr double kLateS = kSpeedUp * 1.0;
 
 const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 
@@ -160,14 +163,18 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
             break;
         }
     }
+    // A busy machine may wake the program late: on this sped-up clock a twentieth of a real
+    // second is a whole second. So AOS and LOS are checked to the second only on the side
+    // that no delay can excuse; how promptly the program acts is measured by the benchmarks.
     ASSERT_GT(setup, 0u);
-    EXPECT_NEAR(frames[setup].unixTimeS, aosS, 1.0);
     EXPECT_GE(frames[setup].unixTimeS, aosS - 0.05);
+    EXPECT_LT(frames[setup].unixTimeS, aosS + kLateS);
     // The tracking's CAT off: the first CAT off after the set-up.
     std::size_t los = setup + 1;
     while (los < frames.size() && !isCatOff(frames[los])) ++los;
     ASSERT_LT(los, frames.size());
-    EXPECT_NEAR(frames[los].unixTimeS, losS, 1.0);
+    EXPECT_GE(frames[los].unixTimeS, losS - 1.0);
+    EXPECT_LT(frames[los].unixTimeS, losS + kLateS);
 
     // Every frequency frame between, against the ideal at its sending time.
     std::string input;

@@ -69,7 +69,7 @@ class PassTrackingScan : public ::testing::Test {
     // A new rig (fakes in their first state) working with a sky setup.
     void freshRig(const SkySetup* setup) {
         rig_ = std::make_unique<TestRig>();
-        rig_->rt.sky = setup;
+        rig_->scan.sky = setup;
         rig_->terminal.maxIdlePolls = 10'000'000;
         frames.clear();
         parsed_ = 0;
@@ -91,7 +91,7 @@ class PassTrackingScan : public ::testing::Test {
             rig().clock.advanceMs(stepMs);
             act();
         };
-        autoScan(rig().rt, table, slots);
+        autoScan(rig().scan, table, slots);
         rig().terminal.beforeRead = nullptr;
         collect();
     }
@@ -231,6 +231,20 @@ TEST_F(PassTrackingScan, StatusRowShowsTheTrackInTheScanColoursAndSIsOneCatOff) 
     EXPECT_FALSE(frames[frames.size() - 2].isCatOff());
     EXPECT_EQ(rig().row(kTrackingStatusRow), "");
     EXPECT_EQ(rig().at(24, 23, 16), "SCAN ON AT FILE ");
+}
+
+// The status line of an AOS entry, one character shorter than the default entry's before
+// it, leaves nothing of that longer text behind the name.
+TEST_F(PassTrackingScan, AosEntryStatusLineLeavesNoCharacterOfALongerText) {
+    entry(2, "ISS", "AOS");
+    std::string shown;
+    run(pass.aosUnixTimeS - 600.0, 10, [&] {
+        const std::string status = rig().at(24, 50, 31);
+        if (!shown.empty() || !status.starts_with("S-STOP  TIME=AOS")) return;
+        shown = status;
+        rig().terminal.type("S");
+    });
+    EXPECT_EQ(shown, "S-STOP  TIME=AOS SAT=ISS       ");
 }
 
 TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
@@ -411,7 +425,7 @@ class RotatorScan : public PassTrackingScan {
         orbit::RotatorHabits habits;
         pilot =
             std::make_unique<RotatorPilot>(*rotator, rig().clock, habits, false, false, nullptr);
-        rig().rt.rotator = pilot.get();
+        rig().scan.rotator = pilot.get();
         rig().console.addWaitService(*pilot);
         run(pass.aosUnixTimeS - 300.0, 50, [&] {
             during(*rotator);
@@ -486,7 +500,7 @@ TEST_F(PassTrackingScan, ARotatorLostMidPassIsLeftAloneAndFollowedAgainOnceBack)
     FakeRotator rotator(rig().clock);
     orbit::RotatorHabits habits;
     RotatorPilot pilot(rotator, rig().clock, habits, false, false, nullptr);
-    rig().rt.rotator = &pilot;
+    rig().scan.rotator = &pilot;
     rig().console.addWaitService(pilot);
     const double lostS = pass.aosUnixTimeS + 100.0;
     const double backS = pass.aosUnixTimeS + 160.0;

@@ -43,13 +43,21 @@ class Sleeper {
     pid_t pid() const { return pid_; }
     // Ends the child and reaps it: its number then belongs to no process.
     void end() {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0 || reaped_) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+    }
+    // Ends the child but leaves it unreaped until end(): a zombie that keeps its number.
+    void dieUnreaped() {
+        ::kill(pid_, SIGKILL);
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
     }
 
   private:
     pid_t pid_ = -1;
+    bool reaped_ = false;
 };
 
 class DeviceLockFileTest : public ::testing::Test {
@@ -105,7 +113,9 @@ TEST_F(DeviceLockFileTest, LockOfALiveProcessIsLeftAloneAndNamesIt) {
 TEST_F(DeviceLockFileTest, StaleOrUnreadableLocksAreTakenOver) {
     Sleeper gone;
     gone.end();
-    const std::string stale[] = {tenColumns(gone.pid()), "garbage\n", ""};
+    Sleeper zombie;
+    zombie.dieUnreaped();
+    const std::string stale[] = {tenColumns(gone.pid()), tenColumns(zombie.pid()), "garbage\n", ""};
     for (const std::string& text : stale) {
         SCOPED_TRACE(testing::PrintToString(text));
         writeLock(text);

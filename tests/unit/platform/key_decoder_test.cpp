@@ -54,7 +54,7 @@ TEST(KeyDecoder, BytesGiveTheirPcKeys) {
     const Case cases[] = {
         {"letter", "a", {charKey('a')}},
         {"Enter as CR", "\r", {charKey(13)}},
-        {"Enter as LF", "\n", {charKey(13)}},
+        {"LF is Ctrl+J, not Enter", "\n", {charKey(10)}},
         {"keypad Enter", "\033OM", {charKey(13)}},
         {"Backspace as DEL", "\x7f", {charKey(8)}},
         {"Backspace as BS", "\b", {charKey(8)}},
@@ -71,7 +71,7 @@ TEST(KeyDecoder, BytesGiveTheirPcKeys) {
          "\033[A\033[D",
          {extendedKey(scan::kUp), extendedKey(scan::kLeft)}},
         {"unknown CSI sequence gives nothing", "\033[99~a", {charKey('a')}},
-        {"unknown SS3 sequence gives nothing", "\033Oxa", {charKey('a')}},
+        {"unknown SS3 sequence gives nothing", "\033OZa", {charKey('a')}},
         {"UTF-8 e acute", "\xC3\xA9", {charKey(0x82)}},
         {"UTF-8 degree sign", "\xC2\xB0", {charKey(0xF8)}},
         {"UTF-8 box corner", "\xE2\x95\x94", {charKey(0xC9)}},
@@ -82,6 +82,28 @@ TEST(KeyDecoder, BytesGiveTheirPcKeys) {
         EXPECT_EQ(got.keys, c.expected);
         EXPECT_FALSE(got.refused);
     }
+}
+
+// The numeric keypad in application keypad mode sends SS3 sequences: each is the key
+// printed on it, so digits typed there work wherever digits do.
+TEST(KeyDecoder, ApplicationKeypadGivesItsCharacters) {
+    const std::string finals = "pqrstuvwxykmjonlXM";
+    const std::string characters = "0123456789+-*/.,=\r";
+    std::string bytes;
+    std::vector<KeyEvent> expected;
+    for (std::size_t i = 0; i < finals.size(); ++i) {
+        bytes += std::string("\033O") + finals[i];
+        expected.push_back(charKey(static_cast<std::uint8_t>(characters[i])));
+    }
+    Decoded got = decodeAll(bytes);
+    EXPECT_EQ(got.keys, expected);
+    EXPECT_FALSE(got.refused);
+
+    // A terminal description that names one of them differently wins.
+    KeyDecoder described({{"\033Ow", extendedKey(scan::kHome)}});
+    described.feed(27, 0);
+    described.feed('O', 0);
+    EXPECT_EQ(described.feed('w', 0).keys, std::vector<KeyEvent>{extendedKey(scan::kHome)});
 }
 
 // A refused character beeps; the bytes that came with it still count as keys.

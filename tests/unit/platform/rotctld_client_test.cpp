@@ -85,11 +85,11 @@ class Peer {
     std::string input_;
 };
 
-class RotctldClientTest : public ::testing::Test {
+class RotctldClientTest : public ::testing::Test, public Trace {
   protected:
-    RotctldClientTest()
-        : client(ListenAddress{"127.0.0.1", peer.port()}, clock,
-                 [this](const std::string& text) { notes.push_back(text); }) {}
+    RotctldClientTest() : client(ListenAddress{"127.0.0.1", peer.port()}, clock, this) {}
+
+    void note(const std::string& text) override { notes.push_back(text); }
 
     // Services the client until a condition holds, for at most a limit of real time.
     bool serviceUntil(const std::function<bool()>& done,

@@ -52,7 +52,6 @@ TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
         {"ORBCTL_BYTE_GAP_MS", "-1"},
         {"ORBCTL_BYTE_GAP_MS", "2.5"},
         {"ORBCTL_BYTE_GAP_MS", "1001"},
-        {"ORBCTL_DRIVE_A", "/no/such/directory"},
         {"ORBCTL_COM1", ""},
         {"ORBCTL_COM2", ""},
         {"ORBCTL_TRACE", ""},
@@ -90,6 +89,30 @@ TEST(SettingsTest, AComDeviceThatIsTheProgramsOwnTerminalIsRefused) {
         } catch (const SettingsError& error) {
             EXPECT_NE(std::string(error.what()).find(std::string(name) + "=/dev/tty"),
                       std::string::npos);
+        }
+    }
+}
+
+// Each edition checks only its own data drive: a drive setting that names no directory stops
+// the edition that uses it, with its name, and not the other one.
+TEST(SettingsTest, OnlyTheEditionsOwnDriveMustBeADirectory) {
+    struct Case {
+        const char* variable;
+        char usedBy;
+        char notUsedBy;
+    };
+    for (Case c : {Case{"ORBCTL_DRIVE_A", 'A', 'C'}, Case{"ORBCTL_DRIVE_C", 'C', 'A'}}) {
+        for (const char* value : {"/no/such/directory", "/dev/null"}) {
+            SCOPED_TRACE(std::string(c.variable) + "=" + value);
+            const Settings settings = readFrom({{c.variable, value}});
+            EXPECT_NO_THROW(requireDataDrive(settings, c.notUsedBy));
+            try {
+                requireDataDrive(settings, c.usedBy);
+                ADD_FAILURE() << "accepted";
+            } catch (const SettingsError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          std::string(c.variable) + "=" + value + ": not a directory");
+            }
         }
     }
 }

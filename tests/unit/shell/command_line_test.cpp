@@ -33,13 +33,16 @@ TEST(CommandLineParse, EachArgumentListGivesItsAction) {
         {{"--version", "extra"}, Action::Invalid, "unexpected argument \"extra\""},
         {{"--passes", "0"},
          Action::Invalid,
-         "--passes: \"0\" is not a number of hours greater than 0"},
+         "--passes: HOURS must be a whole number from 1 to 240, not \"0\""},
         {{"--passes", "-3"},
          Action::Invalid,
-         "--passes: \"-3\" is not a number of hours greater than 0"},
+         "--passes: HOURS must be a whole number from 1 to 240, not \"-3\""},
         {{"--passes", "12h"},
          Action::Invalid,
-         "--passes: \"12h\" is not a number of hours greater than 0"},
+         "--passes: HOURS must be a whole number from 1 to 240, not \"12h\""},
+        {{"--passes", "1.5", "--tsv"},
+         Action::Invalid,
+         "--passes: HOURS must be a whole number from 1 to 240, not \"1.5\""},
         {{"--passes", "6", "--csv"}, Action::Invalid, "--passes: unknown option \"--csv\""},
     };
     for (const Case& c : cases) {
@@ -53,24 +56,23 @@ TEST(CommandLineParse, EachArgumentListGivesItsAction) {
 TEST(CommandLineParse, PassesTakesHoursTabsAndNamesInAnyMix) {
     struct Case {
         std::vector<std::string_view> arguments;
-        std::optional<double> hours;
+        int hours;
         bool tabs;
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {{"--passes", "6"}, 6.0, false, {}},
-        {{"--passes", "1.5", "--tsv"}, 1.5, true, {}},
-        {{"--passes", "--tsv", "AO-91", "ISS"}, std::nullopt, true, {"AO-91", "ISS"}},
-        {{"--passes", "AO-91", "--tsv", "SO-50"}, std::nullopt, true, {"AO-91", "SO-50"}},
-        {{"--passes", "48", "ISS"}, 48.0, false, {"ISS"}},
+        {{"--passes", "6"}, 6, false, {}},
+        {{"--passes", "--tsv", "AO-91", "ISS"}, 24, true, {"AO-91", "ISS"}},
+        {{"--passes", "AO-91", "--tsv", "SO-50"}, 24, true, {"AO-91", "SO-50"}},
+        {{"--passes", "48", "ISS"}, 48, false, {"ISS"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const CommandLine result = parseCommandLine(c.arguments);
         ASSERT_EQ(result.action, Action::Passes) << result.error;
-        EXPECT_EQ(result.passHours, c.hours);
-        EXPECT_EQ(result.tabSeparated, c.tabs);
-        EXPECT_EQ(result.satellites, c.names);
+        EXPECT_EQ(result.passes.hours, c.hours);
+        EXPECT_EQ(result.passes.tsv, c.tabs);
+        EXPECT_EQ(result.passes.names, c.names);
     }
 }
 
