@@ -20,10 +20,12 @@
 #include "platform/line_listener.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/port_trace.h"
+#include "platform/rotctld_client.h"
 #include "platform/settings.h"
 #include "platform/system_clock.h"
 #include "platform/termios_serial.h"
 #include "scan/pass_tracking.h"
+#include "scan/rotator_pilot.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
     std::unique_ptr<LineListener> listener;
+    std::unique_ptr<RotctldClient> rotctld;
+    SystemClock clock;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
         requireDataDrive(settings, edition.dataDrive);
@@ -111,6 +115,11 @@ int main(int argc, char** argv) {
             listener =
                 std::make_unique<LineListener>(*settings.rigctld, ControlPort::listenerLimits());
         }
+        // The rotator's host is looked up before the screen, so an unknown name is a
+        // settings error; the connection is made in the wait, and made again when lost.
+        if (settings.rotctld) {
+            rotctld = std::make_unique<RotctldClient>(*settings.rotctld, clock, &serial->trace());
+        }
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());
         return 2;
@@ -124,7 +133,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    SystemClock clock;
     DirectoryDrive drive(settings);
     // The one trace: the serial device's port events, the files' remarks and the tracking's.
     Trace& trace = serial->trace();
@@ -154,10 +162,24 @@ int main(int argc, char** argv) {
         sky.sets = load.sets;
         rt.sky = &sky;
     }
+    // The rotator points the antennas through tracked passes, so it needs the station.
+    std::optional<RotatorPilot> pilot;
+    if (rotctld) {
+        console.addWaitService(*rotctld);
+        if (rt.sky != nullptr) {
+            const RotatorSettings& rotator = settings.rotator;
+            pilot.emplace(*rotctld, clock, rotator.habits, rotator.azimuthGiven,
+                          rotator.elevationGiven, &trace);
+            console.addWaitService(*pilot);
+            rt.rotator = &*pilot;
+        }
+    }
 
     const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     RunOutcome outcome = runToEnd(rt, interactive);
     if (controlPort) console.removeWaitService(*controlPort);
+    if (pilot) console.removeWaitService(*pilot);
+    if (rotctld) console.removeWaitService(*rotctld);
     terminal->restore();
 
     if (!outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());

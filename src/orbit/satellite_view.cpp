@@ -361,3 +361,16 @@ std::optional<Pass> SatelliteView::nextPass(double fromUnixTimeS, double horizon
 }
 
 }  // namespace orbctl::orbit
+
+namespace orbctl::orbit {
+
+std::vector<TrackPoint> SatelliteView::track(const Pass& pass, double stepS) const {
+    return sampleTrack(pass.aosUnixTimeS, pass.losUnixTimeS, stepS,
+                       [this](double t) -> std::optional<TrackPoint> {
+                           const Look look = lookAt(t);
+                           if (look.error != ModelError::None) return std::nullopt;
+                           return TrackPoint{t, look.angles.azimuthDeg, look.angles.elevationDeg};
+                       });
+}
+
+}  // namespace orbctl::orbit

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "orbit/doppler.h"
+#include "orbit/rotator_route.h"
 #include "orbit/sgp4.h"
 #include "orbit/station.h"
 #include "orbit/tle.h"
@@ -69,6 +70,9 @@ class SatelliteView {
     PassSearch passesBetween(double startUnixTimeS, double endUnixTimeS) const;
     // The pass in progress at a time, or else the next one within a horizon (seconds).
     std::optional<Pass> nextPass(double fromUnixTimeS, double horizonS) const;
+    // The look angles through a pass from AOS to LOS at steps of stepS seconds (LOS always
+    // included); stops before the first time the model fails.
+    std::vector<TrackPoint> track(const Pass& pass, double stepS) const;
 
   private:
     struct Sample;

@@ -4,10 +4,13 @@
 #include <sys/sysmacros.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace orbctl {
 namespace {
@@ -76,11 +79,111 @@ std::string deviceSetting(const char* name, const char* value, const char* fallb
     return value;
 }
 
+// A number that is the whole of a text; nothing otherwise.
+std::optional<double> wholeNumber(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "A:B" as two numbers; nothing when it is not that.
+std::optional<std::pair<double, double>> numberPair(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto first = wholeNumber(text.substr(0, colon));
+    const auto second = wholeNumber(text.substr(colon + 1));
+    if (!first || !second) return std::nullopt;
+    return std::make_pair(*first, *second);
+}
+
 }  // namespace
 
-ListenAddress parseListenAddress(const std::string& text) {
-    auto refuse = [&text](const std::string& why) {
-        return SettingsError("ORBCTL_RIGCTLD=" + text + ": " + why);
+RotatorSettings parseRotatorSettings(const std::string& text) {
+    RotatorSettings settings;
+    orbit::RotatorHabits& habits = settings.habits;
+    std::optional<orbit::RotatorPosition> park;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto refuse = [&text, item](const std::string& expected) {
+            return SettingsError("ORBCTL_ROTATOR=" + text + ": \"" + std::string(item) +
+                                 "\": expected " + expected);
+        };
+        const std::size_t equals = item.find('=');
+        const std::string_view key = item.substr(0, equals);
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+        if (key == "az") {
+            const auto range = numberPair(value);
+            if (!range || range->first < -360.0 || range->second > 720.0 ||
+                range->second - range->first < 180.0) {
+                throw refuse("az=MIN:MAX in degrees from -360 to 720, at least 180 apart");
+            }
+            habits.reach.minAzimuthDeg = range->first;
+            habits.reach.maxAzimuthDeg = range->second;
+            settings.azimuthGiven = true;
+        } else if (key == "el") {
+            const auto range = numberPair(value);
+            if (!range || range->first < -10.0 || range->second > 180.0 ||
+                range->second - range->first < 60.0) {
+                throw refuse("el=MIN:MAX in degrees from -10 to 180, at least 60 apart");
+            }
+            habits.reach.minElevationDeg = range->first;
+            habits.reach.maxElevationDeg = range->second;
+            settings.elevationGiven = true;
+        } else if (key == "park") {
+            const auto position = numberPair(value);
+            if (!position) throw refuse("park=AZ:EL in degrees");
+            park = orbit::RotatorPosition{position->first, position->second};
+        } else if (key == "threshold") {
+            const auto degrees = wholeNumber(value);
+            if (!degrees || *degrees < 0.1 || *degrees > 45.0) {
+                throw refuse("threshold=DEGREES from 0.1 to 45");
+            }
+            habits.thresholdDeg = *degrees;
+        } else if (key == "interval") {
+            const auto seconds = wholeNumber(value);
+            if (!seconds || *seconds < 0.1 || *seconds > 60.0) {
+                throw refuse("interval=SECONDS from 0.1 to 60");
+            }
+            habits.minIntervalS = *seconds;
+        } else if (key == "lead") {
+            const auto seconds = wholeNumber(value);
+            if (!seconds || *seconds < 0.0 || *seconds > 3600.0) {
+                throw refuse("lead=SECONDS from 0 to 3600");
+            }
+            habits.prepositionS = *seconds;
+        } else {
+            throw refuse("az=, el=, park=, threshold=, interval= or lead=");
+        }
+    }
+    if (park) {
+        // Checked against the reach parts given; the rest may come from the rotator, and
+        // the pilot keeps every position within the reach it has then.
+        const orbit::RotatorReach widest{-360.0, 720.0, -10.0, 180.0};
+        const orbit::RotatorReach given{
+            settings.azimuthGiven ? habits.reach.minAzimuthDeg : widest.minAzimuthDeg,
+            settings.azimuthGiven ? habits.reach.maxAzimuthDeg : widest.maxAzimuthDeg,
+            settings.elevationGiven ? habits.reach.minElevationDeg : widest.minElevationDeg,
+            settings.elevationGiven ? habits.reach.maxElevationDeg : widest.maxElevationDeg};
+        if (!given.holds(park->azimuthDeg, park->elevationDeg)) {
+            throw SettingsError("ORBCTL_ROTATOR=" + text +
+                                ": the park position lies outside the rotator's reach");
+        }
+        habits.park = park;
+    }
+    return settings;
+}
+
+ListenAddress parseListenAddress(const std::string& text, const std::string& variable) {
+    auto refuse = [&text, &variable](const std::string& why) {
+        return SettingsError(variable + "=" + text + ": " + why);
     };
     ListenAddress address;
     std::string portText = text;
@@ -136,6 +239,13 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     if (const char* rigctld = lookup("ORBCTL_RIGCTLD"); rigctld != nullptr) {
         if (*rigctld == '\0') throw SettingsError("ORBCTL_RIGCTLD is empty: give [HOST:]PORT");
         settings.rigctld = parseListenAddress(rigctld);
+    }
+    if (const char* rotctld = lookup("ORBCTL_ROTCTLD"); rotctld != nullptr) {
+        if (*rotctld == '\0') throw SettingsError("ORBCTL_ROTCTLD is empty: give [HOST:]PORT");
+        settings.rotctld = parseListenAddress(rotctld, "ORBCTL_ROTCTLD");
+    }
+    if (const char* rotator = lookup("ORBCTL_ROTATOR"); rotator != nullptr) {
+        settings.rotator = parseRotatorSettings(rotator);
     }
     readOrbitSettings(lookup, settings);
     return settings;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orbit/rotator_follower.h"
 #include "orbit/station.h"
 
 namespace orbctl {
@@ -18,6 +19,14 @@ struct ListenAddress {
     std::string host = "127.0.0.1";
     std::uint16_t port = 0;
     bool operator==(const ListenAddress&) const = default;
+};
+
+// How the antennas' rotator is driven (ORBCTL_ROTATOR): its habits, and which parts of its
+// reach the user gave (the rest is read from the rotator, else 0-360 and 0-90).
+struct RotatorSettings {
+    orbit::RotatorHabits habits;
+    bool azimuthGiven = false;
+    bool elevationGiven = false;
 };
 
 // What a user sets in the environment; read once at start.
@@ -31,6 +40,8 @@ struct Settings {
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
     std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
+    std::optional<ListenAddress> rotctld;        // ORBCTL_ROTCTLD (default: no rotator)
+    RotatorSettings rotator;                     // ORBCTL_ROTATOR
 
     // The orbit settings.
     std::string qth;                              // ORBCTL_QTH as given ("" when unset)
@@ -68,7 +79,15 @@ std::vector<std::string> defaultElementSources();
 void requireDataDrive(const Settings& settings, char driveLetter);
 
 // Reads "[HOST:]PORT" (IPv6 literals in brackets: "[::1]:4532"), HOST defaulting to
-// 127.0.0.1 and PORT from 1 to 65535. Raises SettingsError naming ORBCTL_RIGCTLD.
-ListenAddress parseListenAddress(const std::string& text);
+// 127.0.0.1 and PORT from 1 to 65535. Raises SettingsError naming the variable.
+ListenAddress parseListenAddress(const std::string& text,
+                                 const std::string& variable = "ORBCTL_RIGCTLD");
+
+// Reads ORBCTL_ROTATOR: items separated by commas, each optional, "az=MIN:MAX" (degrees,
+// -360 to 720, at least 180 apart), "el=MIN:MAX" (-10 to 180, at least 60 apart),
+// "park=AZ:EL" (within the reach), "threshold=DEG" (0.1 to 45), "interval=S" (0.1 to 60) and
+// "lead=S" (0 to 3600, the turn to the AOS point before AOS). Raises SettingsError naming
+// ORBCTL_ROTATOR and the item.
+RotatorSettings parseRotatorSettings(const std::string& text);
 
 }  // namespace orbctl

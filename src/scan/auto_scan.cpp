@@ -14,6 +14,7 @@
 #include "console/wait_service.h"
 #include "scan/pass_tracking.h"
 #include "scan/pass_view.h"
+#include "scan/rotator_pilot.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
 #include "scan/tracking.h"
@@ -32,6 +33,46 @@ constexpr std::int64_t kStepMs = 66;
 // close's pause, the checks that no other program holds the port) takes milliseconds that
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
+
+// The scan's side of the antennas' rotator: names the pass to point for on every step, shows
+// the rotator's row when it changes, and leaves the rotator without a pass (to park) when
+// the scan ends, however it ends, since the tracks it points along end with the scan.
+class RotatorRow {
+  public:
+    RotatorRow(Console& console, RotatorPilot* pilot, const ScheduleTable& table,
+               const PassTracker& tracker)
+        : console_(console), pilot_(pilot), table_(table), tracker_(tracker) {}
+    ~RotatorRow() {
+        if (pilot_ != nullptr) pilot_->noPass();
+    }
+    RotatorRow(const RotatorRow&) = delete;
+    RotatorRow& operator=(const RotatorRow&) = delete;
+
+    // Names the pass to point for; draws the row when the scan screen is shown.
+    void step(bool hidden) {
+        if (pilot_ == nullptr) return;
+        if (const auto pointed = tracker_.passToPointFor()) {
+            pilot_->pointFor(table_[pointed->k].satellite, tracker_.skyTrack(pointed->k),
+                             pointed->pass);
+        } else {
+            pilot_->noPass();
+        }
+        if (hidden) return;
+        const std::string row = pilot_->statusText();
+        if (row == shown_) return;
+        shown_ = row;
+        console_.setColor(0, 11);
+        console_.moveCursor(kRotatorStatusRow, 1);
+        console_.printText(row);
+    }
+
+  private:
+    Console& console_;
+    RotatorPilot* pilot_;
+    const ScheduleTable& table_;
+    const PassTracker& tracker_;
+    std::string shown_;
+};
 
 // The status line writes over the previous one without clearing. An entry that starts at AOS
 // blanks the rest of the row as well: its START TIME word is shorter than the four digits
@@ -57,7 +98,8 @@ class ScanRun {
           table_(table),
           slots_(slots),
           tracker_(table, skyTracksFor(scan.sky, table),
-                   scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS) {}
+                   scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS),
+          rotator_(scan.console, scan.rotator, table, tracker_) {}
 
     // The scan screen until S; P shows the pass view over it with the scan going on.
     void run();
@@ -87,6 +129,7 @@ class ScanRun {
     CommandSlots& slots_;
     FiredThisMinute fired_;
     PassTracker tracker_;
+    RotatorRow rotator_;
     int k_ = 1;
     bool hidden_ = false;
     // The last change of the tracking row while hidden.
@@ -116,6 +159,7 @@ class ScanRun::Underneath : public WaitService {
             const LocalTime now = clock.now();
             const double nowS = clock.unixTimeS();
             scan_.apply(scan_.tracker_.service(nowS));
+            scan_.rotator_.step(true);
             bool atAos = false;
             const int due = scan_.dueEntry(clockMinuteOf(timeText(now)), nowS, atAos);
             if (due == 0) {
@@ -231,6 +275,7 @@ void ScanRun::run() {
         console.selectTextMode();
         console.setColor(0, 11);
         apply(tracker_.service(nowS));
+        rotator_.step(false);
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired_.enterMinute(clockMinute);

@@ -9,13 +9,17 @@
 
 namespace orbctl {
 
+class RotatorPilot;
+
 // What the scan works through: the console, the link, the satellites it follows (none:
-// nothing is tracked) and the trace it remarks on the tracking in.
+// nothing is tracked), the trace it remarks on the tracking in and the rotator that points
+// the antennas through tracked passes (none: no rotator).
 struct ScanServices {
     Console& console;
     CatLink& link;
     Trace& trace;
     const SkySetup* sky = nullptr;
+    RotatorPilot* rotator = nullptr;
 };
 
 // The automatic scan: steps through the entries, sets up each one at its start minute,

@@ -160,7 +160,7 @@ TrackingPlan PassTracker::fire(int k, double unixTimeS) {
         return plan;
     }
     active_.emplace(
-        Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_)});
+        Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_), *pass});
     active_->updater.setupSent(*corrected, unixTimeS);
     plan.row = TrackingPlan::Row::Show;
     plan.rowText = statusText(unixTimeS);
@@ -214,6 +214,7 @@ TrackingPlan PassTracker::clockMoved(double unixTimeS) {
     aos.pass = pass;
     aos.fired = true;
     active.losS = pass->losUnixTimeS;
+    active.pass = *pass;
     active.updater.restartAt(unixTimeS);
     active.nextUpdateS = unixTimeS;
     return {};
@@ -238,6 +239,7 @@ TrackingPlan PassTracker::service(double unixTimeS) {
         // The search put LOS a moment early: follow on to the LOS found now, which is also
         // the end of the pass its AOS entry fired for (it must not fire again for it).
         active.losS = pass->losUnixTimeS;
+        active.pass.losUnixTimeS = active.losS;
         AosPlan& aos = plans_[static_cast<std::size_t>(active.k)];
         if (aos.pass && aos.fired) aos.pass->losUnixTimeS = active.losS;
     }
@@ -314,6 +316,19 @@ std::string PassTracker::statusText(double unixTimeS) const {
     const orbit::Look look = track(active_->k).lookAt(unixTimeS);
     return trackingStatusText(satellite(), look.angles.azimuthDeg, look.angles.elevationDeg,
                               active_->updater.lastSent(), track(active_->k).ageAt(unixTimeS));
+}
+
+std::optional<PassTracker::PointedPass> PassTracker::passToPointFor() const {
+    if (active_) return PointedPass{active_->k, active_->pass};
+    std::optional<PointedPass> next;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        const AosPlan& aos = plans_[static_cast<std::size_t>(k)];
+        if (!startsAtAos(k) || !aos.pass || aos.fired) continue;
+        if (!next || aos.pass->aosUnixTimeS < next->pass.aosUnixTimeS) {
+            next = PointedPass{k, *aos.pass};
+        }
+    }
+    return next;
 }
 
 }  // namespace orbctl

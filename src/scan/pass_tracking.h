@@ -114,6 +114,15 @@ class PassTracker {
     TrackingPlan stop();
 
     bool active() const { return active_.has_value(); }
+    // The pass the antennas point for, with its entry: the one tracked, else the earliest
+    // pass an AOS entry waits for; nothing when none waits.
+    struct PointedPass {
+        int k = 0;
+        orbit::Pass pass;
+    };
+    std::optional<PointedPass> passToPointFor() const;
+    // The satellite of tracked entry k, as the tracking sees it.
+    const SkyTrack& skyTrack(int k) const { return track(k); }
     // The next moment the scan must act for the tracking or an AOS entry; none when nothing
     // waits.
     std::optional<double> nextMomentS() const;
@@ -131,6 +140,7 @@ class PassTracker {
         double nextUpdateS = 0.0;
         TransponderTuning tuning;
         DopplerUpdater updater;
+        orbit::Pass pass;  // the pass tracked, LOS as far as it has been followed
     };
 
     bool aosDue(int k, double unixTimeS);

@@ -243,6 +243,17 @@ std::string helpText(const ProgramInfo& program,
          "[HOST:]PORT of the network control listener (HOST 127.0.0.1 when left out). The "
          "protocol has no authentication: bound to an address other than loopback, anyone who "
          "can reach the port can tune the transceiver"},
+        {"ORBCTL_ROTCTLD", currentValue(lookup("ORBCTL_ROTCTLD"), "off"),
+         "[HOST:]PORT of a Hamlib rotctld that points the antennas through tracked passes "
+         "(HOST 127.0.0.1 when left out)"},
+        {"ORBCTL_ROTATOR",
+         currentValue(lookup("ORBCTL_ROTATOR"), "as the rotator reports, threshold=3,interval=1"),
+         "the rotator's habits, items separated by commas: az=MIN:MAX and el=MIN:MAX (its "
+         "reach in degrees, e.g. az=-180:180, az=0:450, el=0:180; by default as the rotator "
+         "reports, else 0:360 and 0:90), park=AZ:EL (where it rests after a pass; by default "
+         "its own park command), threshold=DEGREES (how far the aim moves before it is sent, "
+         "3), interval=SECONDS (the least time between commands, 1), lead=SECONDS (the turn "
+         "to the AOS point before AOS, 120)"},
     };
 
     std::string text = usageText(program);

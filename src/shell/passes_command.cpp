@@ -116,6 +116,7 @@ struct Target {
 struct Row {
     std::string name;
     orbit::Pass pass;
+    std::string route;  // the rotator's route through the pass (--tsv only)
 };
 
 }  // namespace
@@ -197,7 +198,14 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
             continue;
         }
         const orbit::PassSearch search = view.passesBetween(startS, endS);
-        for (const orbit::Pass& pass : search.passes) rows.push_back({target.name, pass});
+        for (const orbit::Pass& pass : search.passes) {
+            const std::string_view route =
+                request.tsv
+                    ? orbit::routeName(
+                          orbit::planRotatorRoute(view.track(pass, 1.0), input.rotatorReach).kind)
+                    : std::string_view();
+            rows.push_back({target.name, pass, std::string(route)});
+        }
         if (search.outcome == orbit::PassOutcome::NeverSets) {
             notes.push_back(target.name + ": always above " + minimum + ", never sets");
         } else if (search.outcome == orbit::PassOutcome::ModelError) {
@@ -215,13 +223,13 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
 
     if (request.tsv) {
         // A header a script can skip by its "#".
-        out << "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ\n";
+        out << "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ\tROUTE\n";
         for (const Row& row : rows) {
             out << row.name << '\t' << localStamp(row.pass.aosUnixTimeS).iso << '\t'
                 << localStamp(row.pass.losUnixTimeS).iso << '\t'
                 << localStamp(row.pass.maxElevationUnixTimeS).iso << '\t'
                 << fixed(row.pass.maxElevationDeg, 1) << '\t' << fixed(row.pass.aosAzimuthDeg, 1)
-                << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\n';
+                << '\t' << fixed(row.pass.losAzimuthDeg, 1) << '\t' << row.route << '\n';
         }
         for (const std::string& note : notes) err << prefix << note << "\n";
         return 0;
@@ -261,6 +269,7 @@ int runPassesCommand(const PassesRequest& request, const Settings& settings, con
     input.qth = settings.qth;
     input.station = settings.station;
     input.minElevationDeg = settings.minElevationDeg;
+    input.rotatorReach = settings.rotator.habits.reach;
     if (!input.station) return listPasses(input, std::cout, std::cerr);
 
     const std::filesystem::path dataDirectory =

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "orbit/rotator_route.h"
 #include "orbit/station.h"
 #include "orbit/tle.h"
 #include "platform/settings.h"
@@ -21,6 +22,8 @@ struct PassesInput {
     std::string qth;  // the station as the user wrote it
     std::optional<orbit::Station> station;
     double minElevationDeg = 0.0;
+    // The antennas' rotator the --tsv lines plan each pass's route for.
+    orbit::RotatorReach rotatorReach;
     std::vector<orbit::TleSet> sets;
     // Schedule entries by number (1 to 24) and SATELLITE, NOSAT entries left out.
     std::vector<std::pair<int, std::string>> scheduleEntries;

@@ -71,7 +71,8 @@ void runProgram(Runtime& rt) {
     ScheduleTable table;
     DataFile data{rt.files, rt.edition.readingName(), rt.edition.writingName()};
     NoTrace noTrace;
-    ScanServices scan{console, rt.link, rt.trace != nullptr ? *rt.trace : noTrace, rt.sky};
+    ScanServices scan{console, rt.link, rt.trace != nullptr ? *rt.trace : noTrace, rt.sky,
+                      rt.rotator};
     const RunScan runScan = [&scan, &slots](const ScheduleTable& scanned) {
         autoScan(scan, scanned, slots);
     };

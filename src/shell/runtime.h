@@ -9,6 +9,7 @@
 namespace orbctl {
 
 struct SkySetup;
+class RotatorPilot;
 
 // What the shell hands out to the screens, built once by main (or by a test with fakes):
 // each screen takes only the few of these it uses.
@@ -19,6 +20,8 @@ struct Runtime {
     Edition edition;
     // The station and the TLE sets the scan follows satellites with; none: no tracking.
     const SkySetup* sky = nullptr;
+    // Points the antennas through tracked passes; none: no rotator.
+    RotatorPilot* rotator = nullptr;
     // The port trace (ORBCTL_TRACE) the scan remarks on its tracking in; none: no trace.
     Trace* trace = nullptr;
 };

@@ -140,11 +140,12 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     std::string line;
     // A header that scripts skip by its "#", then one line a pass.
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ");
+    EXPECT_EQ(line, "#NAME\tAOS\tLOS\tMAX_EL_TIME\tMAX_EL\tAOS_AZ\tLOS_AZ\tROUTE");
     std::string firstPass;
     const std::regex form(
         "fox-1b(\t2026-12-1[23]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\+01:00){3}"
-        "\t[0-9]+\\.[0-9](\t[0-9]+\\.[0-9]){2}");
+        "\t[0-9]+\\.[0-9](\t[0-9]+\\.[0-9]){2}"
+        "\t(straight|overlap|far side|flipped|unwind)");
     int count = 0;
     while (std::getline(lines, line)) {
         EXPECT_TRUE(std::regex_match(line, form)) << line;
@@ -154,10 +155,42 @@ TEST_F(PassesTest, TabSeparatedLinesForGivenNames) {
     EXPECT_GE(count, 3);
     EXPECT_EQ(firstPass,
               "fox-1b\t2026-12-13T03:20:18+01:00\t2026-12-13T03:26:37+01:00\t"
-              "2026-12-13T03:23:27+01:00\t29.2\t33.7\t159.0");
+              "2026-12-13T03:23:27+01:00\t29.2\t33.7\t159.0\tstraight");
     EXPECT_EQ(r.err,
               "orbctlc: no TLE set for: XW-2A\n"
               "orbctlc: QO-100: always above 10.0 degrees, never sets\n");
+}
+
+TEST_F(PassesTest, TabSeparatedLinesEndWithTheRotatorsRouteForItsReach) {
+    // AO-91 at 13:59 turns through north from south-east; the ISS at 16:44 climbs to 78
+    // degrees; the ISS at 15:08 crosses south.
+    struct Case {
+        const char* rotator;
+        const char* ao91North;
+        const char* issHigh;
+        const char* issSouth;
+    };
+    const Case cases[] = {
+        {"", "unwind", "straight", "straight"},
+        {"el=0:180", "flipped", "flipped", "straight"},
+        {"az=-180:180", "straight", "unwind", "unwind"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotator);
+        const CommandRun r = run({"--passes", "12", "--tsv", "ISS", "AO-91"}, "2026-12-12 10:00:00",
+                                 {{"ORBCTL_QTH", "JO62QM"}, {"ORBCTL_ROTATOR", c.rotator}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto routeOf = [&r](const std::string& start) {
+            const std::size_t line = r.out.find(start);
+            if (line == std::string::npos) return std::string("(no pass)");
+            const std::size_t end = r.out.find('\n', line);
+            const std::size_t tab = r.out.rfind('\t', end);
+            return r.out.substr(tab + 1, end - tab - 1);
+        };
+        EXPECT_EQ(routeOf("AO-91\t2026-12-12T13:59:05"), c.ao91North);
+        EXPECT_EQ(routeOf("ISS\t2026-12-12T16:44:33"), c.issHigh);
+        EXPECT_EQ(routeOf("ISS\t2026-12-12T15:08:00"), c.issSouth);
+    }
 }
 
 TEST_F(PassesTest, StaleElementsAreWarnedAbout) {

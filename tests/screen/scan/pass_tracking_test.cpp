@@ -15,6 +15,7 @@
 #include "console/keys.h"
 #include "orbit/satellite_view.h"
 #include "scan/auto_scan.h"
+#include "scan/rotator_pilot.h"
 #include "support/test_rig.h"
 
 namespace orbctl {
@@ -472,6 +473,188 @@ TEST_F(PassTrackingScan, ThePassViewOverTheScanChangesNoFrameAndQGivesTheScanScr
         }
     }
     EXPECT_EQ(rig().at(24, 23, 16), "SCAN ON AT FILE ");
+}
+
+// A rotator that takes every command at once and reports where it was sent; the test
+// takes its connection down and up.
+class FakeRotator : public RotatorPort {
+  public:
+    explicit FakeRotator(Clock& clock) : clock_(clock) {
+        report_.link = RotatorReport::Link::Up;
+        report_.connections = 1;
+    }
+    void point(const RotatorAngles& position) override {
+        sent.push_back({clock_.unixTimeS(), false, position});
+        report_.position = position;
+    }
+    void park() override { sent.push_back({clock_.unixTimeS(), true, {}}); }
+    const RotatorReport& report() const override { return report_; }
+
+    struct Command {
+        double unixTimeS;
+        bool park;
+        RotatorAngles position;
+    };
+    std::vector<Command> sent;
+    RotatorReport report_;
+
+  private:
+    Clock& clock_;
+};
+
+class RotatorScan : public PassTrackingScan {
+  protected:
+    // Runs the scan through the pass with a rotator, from five minutes before AOS to a
+    // minute after LOS; during calls at every step.
+    void runWithRotator(const std::function<void(FakeRotator&)>& during) {
+        rotator = std::make_unique<FakeRotator>(rig().clock);
+        orbit::RotatorHabits habits;
+        pilot =
+            std::make_unique<RotatorPilot>(*rotator, rig().clock, habits, false, false, nullptr);
+        rig().scan.rotator = pilot.get();
+        rig().console.addWaitService(*pilot);
+        run(pass.aosUnixTimeS - 300.0, 50, [&] {
+            during(*rotator);
+            if (rig().clock.unixTimeS() > pass.aosUnixTimeS + 60.0 &&
+                rig().clock.unixTimeS() < pass.aosUnixTimeS + 62.0) {
+                rowDuringPass = rig().row(kRotatorStatusRow);
+            }
+            stopAt(pass.losUnixTimeS + 60.0);
+        });
+        rig().console.removeWaitService(*pilot);
+    }
+
+    std::unique_ptr<FakeRotator> rotator;
+    std::unique_ptr<RotatorPilot> pilot;
+    std::string rowDuringPass;
+};
+
+TEST_F(RotatorScan, ThePassIsPrePositionedFollowedAndParkedWithTheCatFramesUntouched) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    freshRig(&sky);
+    run(pass.aosUnixTimeS - 300.0, 50, [&] { stopAt(pass.losUnixTimeS + 60.0); });
+    const std::vector<Frame> alone = frames;
+
+    freshRig(&sky);
+    runWithRotator([](FakeRotator&) {});
+    // The same frames as without the rotator, each within one Doppler update interval of its
+    // time then: the rotator's own moments wake the wait, and every wake-up moves the fake
+    // clock on by a step.
+    ASSERT_EQ(frames.size(), alone.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].bytes, alone[i].bytes) << i;
+        EXPECT_NEAR(frames[i].unixTimeS, alone[i].unixTimeS, 0.25 + 1e-6) << i;
+    }
+
+    const auto& sent = rotator->sent;
+    ASSERT_GE(sent.size(), 10u);
+    // Turned to the AOS point two minutes before AOS.
+    EXPECT_NEAR(sent.front().unixTimeS, pass.aosUnixTimeS - 120.0, 0.1);
+    EXPECT_NEAR(sent.front().position.azimuthDeg, pass.aosAzimuthDeg, 1.0);
+    EXPECT_NEAR(sent.front().position.elevationDeg, 0.0, 0.5);
+    // Followed within the reach, at most once a second, each aim within a few degrees of the
+    // satellite half a second later.
+    for (std::size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_FALSE(sent[i].park) << i;
+        EXPECT_GE(sent[i].unixTimeS - sent[i - 1].unixTimeS, 1.0 - 1e-6) << i;
+        const RotatorAngles& at = sent[i].position;
+        EXPECT_TRUE(orbit::RotatorReach{}.holds(at.azimuthDeg, at.elevationDeg)) << i;
+        if (sent[i].unixTimeS < pass.aosUnixTimeS) continue;
+        const orbit::Look look = view->lookAt(sent[i].unixTimeS + 0.5);
+        EXPECT_LT(orbit::pointingAngleDeg({at.azimuthDeg, at.elevationDeg},
+                                          {look.angles.azimuthDeg, look.angles.elevationDeg}),
+                  0.5)
+            << i;
+    }
+    // Parked once, just after LOS.
+    EXPECT_TRUE(sent.back().park);
+    EXPECT_GT(sent.back().unixTimeS, pass.losUnixTimeS);
+    EXPECT_LT(sent.back().unixTimeS, pass.losUnixTimeS + 1.5);
+    // The row under the menu shows aim, position and route while the pass is followed.
+    EXPECT_EQ(rowDuringPass.substr(0, 16), "ROTATOR  AIM AZ ") << rowDuringPass;
+    EXPECT_NE(rowDuringPass.find("  AT AZ "), std::string::npos) << rowDuringPass;
+    EXPECT_NE(rowDuringPass.find("ROUTE "), std::string::npos) << rowDuringPass;
+}
+
+TEST_F(PassTrackingScan, ARotatorLostMidPassIsLeftAloneAndFollowedAgainOnceBack) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    freshRig(&sky);
+    run(pass.aosUnixTimeS - 300.0, 50, [&] { stopAt(pass.losUnixTimeS + 60.0); });
+    const std::vector<Frame> alone = frames;
+
+    freshRig(&sky);
+    FakeRotator rotator(rig().clock);
+    orbit::RotatorHabits habits;
+    RotatorPilot pilot(rotator, rig().clock, habits, false, false, nullptr);
+    rig().scan.rotator = &pilot;
+    rig().console.addWaitService(pilot);
+    const double lostS = pass.aosUnixTimeS + 100.0;
+    const double backS = pass.aosUnixTimeS + 160.0;
+    std::string rowWhileLost;
+    run(pass.aosUnixTimeS - 300.0, 50, [&] {
+        const double now = rig().clock.unixTimeS();
+        if (now >= lostS && now < backS) {
+            rotator.report_.link = RotatorReport::Link::Down;
+            if (now > lostS + 5.0) rowWhileLost = rig().row(kRotatorStatusRow);
+        } else if (now >= backS && rotator.report_.link == RotatorReport::Link::Down) {
+            rotator.report_.link = RotatorReport::Link::Up;
+            ++rotator.report_.connections;
+        }
+        stopAt(pass.losUnixTimeS + 60.0);
+    });
+    rig().console.removeWaitService(pilot);
+
+    ASSERT_EQ(frames.size(), alone.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].bytes, alone[i].bytes);
+    // Nothing is sent while the rotator is away; the aim goes out within a second of its
+    // return.
+    bool resumed = false;
+    for (const FakeRotator::Command& command : rotator.sent) {
+        EXPECT_FALSE(command.unixTimeS > lostS + 0.1 && command.unixTimeS < backS);
+        if (command.unixTimeS >= backS && command.unixTimeS < backS + 1.1) resumed = true;
+    }
+    EXPECT_TRUE(resumed);
+    EXPECT_NE(rowWhileLost.find("NO ROTCTLD, RETRYING"), std::string::npos) << rowWhileLost;
+}
+
+TEST_F(RotatorScan, ARefusedPositionIsSentAgainWithinAnInterval) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    freshRig(&sky);
+    const double refusedS = pass.aosUnixTimeS + 50.0;
+    runWithRotator([&](FakeRotator& fake) {
+        if (rig().clock.unixTimeS() >= refusedS && fake.report_.refusals == 0) {
+            fake.report_.refusals = 1;
+        }
+    });
+    std::size_t before = 0;
+    while (before + 1 < rotator->sent.size() && rotator->sent[before + 1].unixTimeS < refusedS) {
+        ++before;
+    }
+    ASSERT_LT(before + 1, rotator->sent.size());
+    const FakeRotator::Command& again = rotator->sent[before + 1];
+    EXPECT_LT(again.unixTimeS - refusedS, 1.1);
+    // The aim of the moment, not a step along the route.
+    EXPECT_LT(orbit::pointingAngleDeg({again.position.azimuthDeg, again.position.elevationDeg},
+                                      {rotator->sent[before].position.azimuthDeg,
+                                       rotator->sent[before].position.elevationDeg}),
+              3.0 + 1e-6);
+}
+
+TEST(RotatorStatusText, AimPositionRouteAndConnection) {
+    RotatorReport report;
+    report.link = RotatorReport::Link::Up;
+    report.position = RotatorAngles{-12.26, 44.96};
+    const std::string up =
+        rotatorStatusText(orbit::RotatorPosition{123.44, 45.6}, report, orbit::RouteKind::FarSide);
+    EXPECT_EQ(up, "ROTATOR  AIM AZ  123.4 EL  45.6  AT AZ  -12.3 EL  45.0  ROUTE FAR SIDE" +
+                      std::string(9, ' '));
+    EXPECT_EQ(up.size(), 79u);
+    report.link = RotatorReport::Link::Down;
+    EXPECT_EQ(rotatorStatusText(std::nullopt, report, std::nullopt),
+              "ROTATOR  AIM NONE                NO ROTCTLD, RETRYING" + std::string(26, ' '));
+    report.link = RotatorReport::Link::Connecting;
+    EXPECT_NE(rotatorStatusText(std::nullopt, report, std::nullopt).find("CONNECTING"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -167,6 +167,70 @@ TEST(SettingsTest, NetworkListenerAddress) {
     }
 }
 
+TEST(SettingsTest, RotatorConnectionAndHabits) {
+    const Settings unset = readFrom({});
+    EXPECT_FALSE(unset.rotctld.has_value());
+    EXPECT_FALSE(unset.rotator.azimuthGiven);
+    EXPECT_EQ(unset.rotator.habits.reach, orbit::RotatorReach{});
+    EXPECT_EQ(unset.rotator.habits.thresholdDeg, 3.0);
+    EXPECT_EQ(unset.rotator.habits.minIntervalS, 1.0);
+    EXPECT_EQ(unset.rotator.habits.prepositionS, 120.0);
+    EXPECT_FALSE(unset.rotator.habits.park.has_value());
+
+    EXPECT_EQ(readFrom({{"ORBCTL_ROTCTLD", "4533"}}).rotctld, (ListenAddress{"127.0.0.1", 4533}));
+    EXPECT_EQ(readFrom({{"ORBCTL_ROTCTLD", "shack:4533"}}).rotctld, (ListenAddress{"shack", 4533}));
+
+    const Settings set = readFrom(
+        {{"ORBCTL_ROTATOR", "az=-180:180,el=0:180,park=0:90,threshold=2.5,interval=0.5,lead=300"}});
+    const orbit::RotatorHabits& habits = set.rotator.habits;
+    EXPECT_TRUE(set.rotator.azimuthGiven);
+    EXPECT_TRUE(set.rotator.elevationGiven);
+    EXPECT_EQ(habits.reach, (orbit::RotatorReach{-180.0, 180.0, 0.0, 180.0}));
+    EXPECT_EQ(habits.park, (orbit::RotatorPosition{0.0, 90.0}));
+    EXPECT_EQ(habits.thresholdDeg, 2.5);
+    EXPECT_EQ(habits.minIntervalS, 0.5);
+    EXPECT_EQ(habits.prepositionS, 300.0);
+
+    // Without a reach given, a park position is taken for the reach the rotator reports.
+    const Settings onlyPark = readFrom({{"ORBCTL_ROTATOR", "park=-90:0"}});
+    EXPECT_FALSE(onlyPark.rotator.azimuthGiven);
+    EXPECT_EQ(onlyPark.rotator.habits.park, (orbit::RotatorPosition{-90.0, 0.0}));
+}
+
+TEST(SettingsTest, InvalidRotatorSettingsAreRefusedWithTheirName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ORBCTL_ROTCTLD", ""},
+        {"ORBCTL_ROTCTLD", "0"},
+        {"ORBCTL_ROTCTLD", "host:"},
+        {"ORBCTL_ROTATOR", "az=0"},
+        {"ORBCTL_ROTATOR", "az=0:90"},
+        {"ORBCTL_ROTATOR", "az=0:800"},
+        {"ORBCTL_ROTATOR", "az=360:0"},
+        {"ORBCTL_ROTATOR", "el=0:200"},
+        {"ORBCTL_ROTATOR", "el=x:90"},
+        {"ORBCTL_ROTATOR", "az=0:360,park=400:0"},
+        {"ORBCTL_ROTATOR", "park=800:0"},
+        {"ORBCTL_ROTATOR", "el=0:90,park=0:120"},
+        {"ORBCTL_ROTATOR", "threshold=0"},
+        {"ORBCTL_ROTATOR", "threshold=3deg"},
+        {"ORBCTL_ROTATOR", "interval=0"},
+        {"ORBCTL_ROTATOR", "interval=nan"},
+        {"ORBCTL_ROTATOR", "lead=-1"},
+        {"ORBCTL_ROTATOR", "speed=6"},
+        {"ORBCTL_ROTATOR", "az=0:360,,"},
+        {"ORBCTL_ROTATOR", "az=0:360:450"},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(std::string(name) + "=" + value);
+        try {
+            readFrom({{name, value}});
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(SettingsTest, OrbitSettings) {
     const Settings unset = readFrom({});
     EXPECT_FALSE(unset.station.has_value());

@@ -197,3 +197,30 @@ TEST_F(PassPlanner, ClockSetForwardPastLosEndsWithCatOff) {
 
 }  // namespace
 }  // namespace orbctl
+
+namespace orbctl {
+namespace {
+
+TEST_F(PassPlanner, TheAntennasPointForTheNextAosPassThenTheTrackedOneAndNoneAfter) {
+    EXPECT_FALSE(tracker().passToPointFor().has_value());  // no pass searched yet
+    step(kAosS - 300.0, kAosS - 299.0);
+    auto pointed = tracker().passToPointFor();
+    ASSERT_TRUE(pointed.has_value());
+    EXPECT_EQ(pointed->k, 3);
+    EXPECT_EQ(pointed->pass.aosUnixTimeS, kAosS);
+
+    track.searchedLosS = kLosS - 30.0;  // tracked on past the LOS searched at AOS
+    tracker_.reset();
+    step(kAosS - 1.0, kLosS - 10.0);
+    ASSERT_TRUE(tracker().active());
+    pointed = tracker().passToPointFor();
+    ASSERT_TRUE(pointed.has_value());
+    EXPECT_EQ(pointed->pass.losUnixTimeS, kLosS);
+
+    step(kLosS - 10.0, kLosS + 5.0);
+    EXPECT_FALSE(tracker().active());
+    EXPECT_FALSE(tracker().passToPointFor().has_value());
+}
+
+}  // namespace
+}  // namespace orbctl

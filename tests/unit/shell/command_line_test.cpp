@@ -123,7 +123,8 @@ TEST_F(HelpTextTest, EverySettingShowsItsCurrentValueOrWhatUnsetMeans) {
     environment = {{"ORBCTL_COM1", "/dev/serial/by-id/usb-FTDI-if00-port0"},
                    {"ORBCTL_DRIVE_C", "/srv/radio"},
                    {"ORBCTL_QTH", "JO62qm"},
-                   {"ORBCTL_RIGCTLD", "0.0.0.0:4532"}};
+                   {"ORBCTL_RIGCTLD", "0.0.0.0:4532"},
+                   {"ORBCTL_ROTCTLD", "4533"}};
     const std::string text = help();
     const char* expectedLines[] = {
         "  ORBCTL_COM1=/dev/serial/by-id/usb-FTDI-if00-port0",
@@ -138,6 +139,7 @@ TEST_F(HelpTextTest, EverySettingShowsItsCurrentValueOrWhatUnsetMeans) {
         "  ORBCTL_MIN_ELEVATION not set: 0",
         "  ORBCTL_DOPPLER_RATE not set: 4",
         "  ORBCTL_RIGCTLD=0.0.0.0:4532",
+        "  ORBCTL_ROTCTLD=4533",
     };
     const std::vector<std::string> lines = linesOf(text);
     for (const char* expected : expectedLines) {

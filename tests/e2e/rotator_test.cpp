@@ -1,0 +1,336 @@
+// The antennas pointed through a whole pass by the real binary and Hamlib's own rotctld
+// with its dummy rotator (which slews at a fixed 6 degrees a second), both under faketime at
+// the same speed; rotctld is stopped and started again mid-pass. The satellite's direction
+// comes from an independent reference (python3-sgp4 through the orbit tests' script).
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_fixture.h"
+
+extern char** environ;
+
+namespace orbctl::e2e {
+namespace {
+
+const std::string kLine1 = "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992";
+const std::string kLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238";
+const std::string kStation = "52.5208|13.375|40";
+// 2026-12-12 00:00 UTC: the search for the pass starts here.
+constexpr double kDayStartS = 1797033600.0;
+// Both clocks run this many times faster than real time.
+constexpr int kSpeedUp = 20;
+// The dummy rotator's reach, as its state dump gives it.
+constexpr double kMinAzimuthDeg = -180.0, kMaxAzimuthDeg = 450.0;
+constexpr double kMinElevationDeg = 0.0, kMaxElevationDeg = 90.0;
+// The row of the rotator's status while the scan runs.
+constexpr int kRotatorRow = 21;
+
+const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
+
+// Runs the reference script on its input lines and gives its output lines.
+std::vector<std::string> reference(const std::string& input, const TempDir& dir) {
+    dir.write("reference.in", input);
+    const std::string command = std::string(ORBCTL_E2E_PYTHON) + " " + ORBCTL_REFERENCE_SCRIPT +
+                                " < " + (dir.path() / "reference.in").string();
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return lines;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        lines.push_back(line);
+    }
+    pclose(pipe);
+    return lines;
+}
+
+bool referenceAvailable() {
+    const std::string command =
+        std::string(ORBCTL_E2E_PYTHON) + " -c 'import sgp4.api' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string utcText(double unixTimeS) {
+    const auto seconds = static_cast<std::time_t>(unixTimeS);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// One trace line: its time (UTC, to the millisecond) and what follows the time.
+struct TraceLine {
+    double unixTimeS;
+    std::string text;
+};
+
+std::vector<TraceLine> traceLines(const std::string& trace) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::tm parts{};
+        int millis = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d %n", &parts.tm_year, &parts.tm_mon,
+                        &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &millis,
+                        &used) != 7) {
+            continue;
+        }
+        parts.tm_year -= 1900;
+        parts.tm_mon -= 1;
+        lines.push_back({static_cast<double>(timegm(&parts)) + millis / 1000.0, line.substr(used)});
+    }
+    return lines;
+}
+
+// A port nobody listens on now.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Hamlib's rotctld with the dummy rotator on a loopback port, its clock faked from a start
+// at a speed; stopped when the object goes.
+class Rotctld {
+  public:
+    Rotctld(int port, std::string fakeTime) : port_(port), fakeTime_(std::move(fakeTime)) {}
+    ~Rotctld() { stop(); }
+
+    static bool installed() { return ::access("/usr/bin/rotctld", X_OK) == 0; }
+
+    void start() {
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+        env.push_back("LD_PRELOAD=" + fakeTimeLibrary());
+        env.push_back("FAKETIME=@" + fakeTime_);
+        env.push_back("FAKETIME_NO_CACHE=1");
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = "/usr/bin/rotctld";
+        std::string model = "-m1";
+        std::string address = "-T127.0.0.1";
+        std::string port = "-t" + std::to_string(port_);
+        char* argv[] = {program.data(), model.data(), address.data(), port.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    bool running() const { return pid_ > 0; }
+
+  private:
+    int port_;
+    std::string fakeTime_;
+    pid_t pid_ = -1;
+};
+
+double angleDeg(double az1, double el1, double az2, double el2) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double dot = std::sin(el1 * kRad) * std::sin(el2 * kRad) +
+                       std::cos(el1 * kRad) * std::cos(el2 * kRad) * std::cos((az1 - az2) * kRad);
+    return std::acos(std::min(1.0, std::max(-1.0, dot))) / kRad;
+}
+
+using RotatorTest = ProgramTest;
+
+TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
+    if (!Rotctld::installed()) GTEST_SKIP() << "Hamlib's rotctld is not installed";
+
+    const std::string satellite = "1|" + kLine1 + "|" + kLine2 + "|" + kStation + "|";
+    char window[96];
+    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
+    const std::vector<std::string> passes = reference(satellite + window, drive);
+    ASSERT_FALSE(passes.empty()) << "the reference script gave no pass";
+    double aosS = 0.0, losS = 0.0;
+    ASSERT_EQ(std::sscanf(passes[0].c_str(), "1 %lf %lf", &aosS, &losS), 2) << passes[0];
+
+    std::string data = "\"ISS\",\"ON\",\"USB\",145.9,\"LSB\",435.8,\"AOS\"\r\n";
+    for (int k = 2; k <= 24; ++k) data += kDefaultLine;
+    drive.write("SATDATA.DAT", data);
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+
+    // Time enough to reach the scan before the turn to the AOS point, two minutes before AOS.
+    const std::string fakeTime =
+        utcText(std::floor(aosS) - 300.0) + " x" + std::to_string(kSpeedUp);
+    const int port = freePort();
+    Rotctld rotctld(port, fakeTime);
+    rotctld.start();
+    ASSERT_TRUE(rotctld.running());
+
+    LaunchOptions o = options();
+    o.fakeTime = fakeTime;
+    o.fakeMonotonic = true;
+    o.env = {{"TZ", "UTC"},
+             {"ORBCTL_QTH", "52.5208,13.375,40"},
+             {"ORBCTL_ROTCTLD", std::to_string(port)},
+             {"ORBCTL_TRACE", (drive.path() / "trace.log").string()}};
+    Session s(o);
+    toMainMenu(s);
+    s.type("S");
+    ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+    s.type("A");
+    ASSERT_TRUE(s.waitForTextAt(24, 23, "SCAN ON AT FILE ")) << s.screenText();
+
+    const auto trace = [&] { return traceLines(drive.read("trace.log").value_or("")); };
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (const TraceLine& line : trace()) n += line.text.find(text) != std::string::npos;
+        return n;
+    };
+    const auto passRealMs = std::chrono::milliseconds(
+        static_cast<long long>((losS - aosS + 400.0) * 1000.0 / kSpeedUp));
+
+    // At AOS the rotator stands at the AOS point it was sent to before.
+    ASSERT_TRUE(s.waitForTextAt(23, 1, "ISS ", passRealMs)) << s.screenText();
+    const std::string rowAtAos = s.row(kRotatorRow);
+    // Mid-pass rotctld goes away and comes back.
+    ASSERT_TRUE(s.waitFor([&] { return count("note rotator P ") >= 30; }, passRealMs));
+    rotctld.stop();
+    ASSERT_TRUE(s.waitFor([&] { return count("closed the connection") >= 1; }));
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.row(kRotatorRow).find("NO ROTCTLD") != std::string::npos;
+    })) << s.screenText();
+    rotctld.start();
+    ASSERT_TRUE(s.waitFor([&] { return count("rotator connected") >= 2; })) << s.screenText();
+    ASSERT_TRUE(s.waitFor([&] { return count("note rotator K") >= 1; }, passRealMs))
+        << s.screenText();
+    s.type("S");
+    ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+    s.type("Q");
+    ASSERT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit")) << s.screenText();
+    quit(s);
+
+    struct Command {
+        double unixTimeS;
+        bool park;
+        double azimuthDeg = 0.0, elevationDeg = 0.0;
+    };
+    std::vector<Command> commands;
+    double reconnectedS = 0.0, lostS = 0.0;
+    std::vector<double> frequencyFramesS;
+    for (const TraceLine& line : trace()) {
+        Command command{line.unixTimeS, line.text == "note rotator K"};
+        if (command.park || std::sscanf(line.text.c_str(), "note rotator P %lf %lf",
+                                        &command.azimuthDeg, &command.elevationDeg) == 2) {
+            commands.push_back(command);
+        }
+        if (line.text.find("closed the connection") != std::string::npos) lostS = line.unixTimeS;
+        if (line.text.find("rotator connected") != std::string::npos) {
+            reconnectedS = line.unixTimeS;
+        }
+        if (line.text.rfind("write ", 0) == 0 && (line.text.substr(line.text.size() - 2) == "1E" ||
+                                                  line.text.substr(line.text.size() - 2) == "2E")) {
+            frequencyFramesS.push_back(line.unixTimeS);
+        }
+        EXPECT_EQ(line.text.find("rotator answered"), std::string::npos) << line.text;
+    }
+    ASSERT_GT(commands.size(), 20u);
+
+    // Turned to the AOS point two minutes before AOS, and there by AOS.
+    EXPECT_NEAR(commands.front().unixTimeS, aosS - 120.0, 1.5);
+    char aim[64];
+    std::snprintf(aim, sizeof aim, "AIM AZ %6.1f EL %5.1f  AT AZ %6.1f EL %5.1f",
+                  commands.front().azimuthDeg, commands.front().elevationDeg,
+                  commands.front().azimuthDeg, commands.front().elevationDeg);
+    EXPECT_NE(rowAtAos.find(aim), std::string::npos) << rowAtAos << "\n" << aim;
+
+    // Within the reach, at most one a second, each aim on the satellite half a second on.
+    std::string lookInput;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (i > 0) {
+            EXPECT_GE(c.unixTimeS - commands[i - 1].unixTimeS, 1.0 - 0.002) << i;
+        }
+        if (c.park) continue;
+        EXPECT_TRUE(c.azimuthDeg >= kMinAzimuthDeg && c.azimuthDeg <= kMaxAzimuthDeg &&
+                    c.elevationDeg >= kMinElevationDeg && c.elevationDeg <= kMaxElevationDeg)
+            << i;
+        char times[64];
+        std::snprintf(times, sizeof times, "%.3f|%.3f|0|-1\n", c.unixTimeS + 0.5,
+                      c.unixTimeS + 0.5);
+        lookInput += std::to_string(i) + "|" + kLine1 + "|" + kLine2 + "|" + kStation + "|" + times;
+    }
+    std::map<std::size_t, std::pair<double, double>> looks;
+    for (const std::string& line : reference(lookInput, drive)) {
+        std::size_t id = 0;
+        double t = 0, az = 0, el = 0, range = 0, rate = 0;
+        if (std::sscanf(line.c_str(), "%zu look %lf %lf %lf %lf %lf", &id, &t, &az, &el, &range,
+                        &rate) == 6) {
+            looks[id] = {az, el};
+        }
+    }
+    double largestErrorDeg = 0.0;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        if (c.park || c.unixTimeS < aosS || c.unixTimeS > losS) continue;
+        ASSERT_TRUE(looks.count(i)) << i;
+        const double errorDeg =
+            angleDeg(c.azimuthDeg, c.elevationDeg, looks[i].first, looks[i].second);
+        largestErrorDeg = std::max(largestErrorDeg, errorDeg);
+        EXPECT_LT(errorDeg, 0.5) << "command " << i << " at " << c.unixTimeS - aosS << " s";
+    }
+    // Followed again within seconds of the new connection.
+    ASSERT_GT(lostS, aosS);
+    ASSERT_GT(reconnectedS, lostS);
+    bool resumed = false;
+    for (const Command& c : commands) {
+        EXPECT_FALSE(c.unixTimeS > lostS && c.unixTimeS < reconnectedS) << c.unixTimeS;
+        resumed = resumed || (c.unixTimeS >= reconnectedS && c.unixTimeS < reconnectedS + 2.0);
+    }
+    EXPECT_TRUE(resumed);
+    // Parked once, just after LOS.
+    EXPECT_TRUE(commands.back().park);
+    EXPECT_NEAR(commands.back().unixTimeS, losS, 2.0);
+    // The Doppler updates went on through the outage as at any other time of the pass.
+    ASSERT_GT(frequencyFramesS.size(), 100u);
+    double largestGapS = 0.0, largestGapInOutageS = 0.0;
+    for (std::size_t i = 1; i < frequencyFramesS.size(); ++i) {
+        const double gapS = frequencyFramesS[i] - frequencyFramesS[i - 1];
+        const bool inOutage =
+            frequencyFramesS[i] > lostS - 2.0 && frequencyFramesS[i - 1] < reconnectedS + 2.0;
+        (inOutage ? largestGapInOutageS : largestGapS) =
+            std::max(inOutage ? largestGapInOutageS : largestGapS, gapS);
+    }
+    EXPECT_LE(largestGapInOutageS, std::max(largestGapS, 1.1));
+    std::printf("%zu rotator commands, largest aim error %.2f deg, outage %.1f s\n",
+                commands.size(), largestErrorDeg, reconnectedS - lostS);
+}
+
+}  // namespace
+}  // namespace orbctl::e2e
