@@ -30,7 +30,7 @@ int portNumberOf(const PortSpec& port) {
 
 std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
     std::array<std::uint8_t, 4> bytes{};
-    for (int k = 1; k <= 4; ++k) {
+    for (std::size_t k = 1; k <= 4; ++k) {
         float value = parseNumber("&H" + slots[2 * k - 1] + slots[2 * k]);
         bytes[k - 1] = byteValue(value);
     }
@@ -79,7 +79,7 @@ void CatLink::sendFrame(const FrameBytes& frame) {
 
 void CatLink::sendSlotFrame(const CommandSlots& slots) {
     std::uint8_t values[5];
-    for (int i = 0; i < 5; ++i) values[i] = byteValue(parseNumber(slots[i + 1]));
+    for (std::size_t i = 0; i < 5; ++i) values[i] = byteValue(parseNumber(slots[i + 1]));
     sendFrame(values[0], values[1], values[2], values[3], values[4]);
 }
 

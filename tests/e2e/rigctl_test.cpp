@@ -119,6 +119,8 @@ TEST_F(RigctlTest, HamlibClientDrivesTheTransceiverThroughThePanelsCatOff) {
 
 // Two clients tune, each waiting for its answers as Hamlib's clients do, while the operator
 // changes the mode on the panel: every frame arrives whole, in each sender's order, none lost.
+// The clients send faster than the line carries frames: a command refused for a full queue
+// (RPRT -14) sends nothing and is sent again after a moment, as a client would.
 TEST_F(RigctlTest, TwoClientsAndThePanelKeysShareTheLineFrameByFrame) {
     auto s = launch();
     toManualPanel(*s);
@@ -136,8 +138,12 @@ TEST_F(RigctlTest, TwoClientsAndThePanelKeysShareTheLineFrameByFrame) {
         NetClient c(port);
         if (!c.connected()) failures->push_back("no connection");
         for (int i = 0; i < kCommands; ++i) {
-            const std::string reply =
-                c.ask("F " + std::to_string(baseMHz * 1000000LL + i * 10000LL));
+            const std::string line = "F " + std::to_string(baseMHz * 1000000LL + i * 10000LL);
+            std::string reply = c.ask(line);
+            for (int retry = 0; reply == "RPRT -14\n" && retry < 1000; ++retry) {
+                std::this_thread::sleep_for(10ms);
+                reply = c.ask(line);
+            }
             if (reply != "RPRT 0\n") failures->push_back("reply " + reply);
         }
     };
@@ -275,6 +281,10 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
         NetClient client(port);
         ASSERT_EQ(client.ask("T 1"), "RPRT 0\n");
         ASSERT_EQ(client.ask("t"), "1\n");
+        // The keying frame is on the line (queued frames still waiting at the end are dropped).
+        while (line.hexFrom(mark).find("00 00 00 00 08") == std::string::npos) {
+            ASSERT_TRUE(line.waitForCount(line.count() + 1)) << line.hexFrom(mark);
+        }
         c.end(s);
         EXPECT_EQ(s.waitExit(), c.status);
         const std::vector<std::string> frames = framesFrom(line, mark);

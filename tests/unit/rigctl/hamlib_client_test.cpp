@@ -120,6 +120,9 @@ TEST_F(HamlibClientTest, SatelliteSessionFramesAndReadBacks) {
         "S 1 VFOB\nF 435800000\nI 145900000\nM USB 0\nX LSB 0\nf\ni\nm\nx\ns\nT 1\nt\nT 0\n"
         "F 1000\n");
     SCOPED_TRACE(served.clientOutput);
+    std::string sent;
+    for (const std::string& line : served.lines) sent += line + " / ";
+    SCOPED_TRACE(sent);
     ASSERT_TRUE(served.finished);
     // Its handshake reached us and parsed (else rigctl would have ended with an error).
     ASSERT_FALSE(served.lines.empty());
