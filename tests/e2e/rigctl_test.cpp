@@ -296,6 +296,39 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
     }
 }
 
+// At the port prompt clients are answered at once: the handshake as usual, a command that
+// would send a frame an error, and nothing of theirs reaches the transceiver later. Listening
+// beyond loopback is warned about on standard error.
+TEST_F(RigctlTest, AtThePortPromptClientsAreAnsweredAndNothingIsSent) {
+    LaunchOptions o = options();
+    for (auto& [name, value] : o.env) {
+        if (name == "ORBCTL_RIGCTLD") value = "0.0.0.0:" + std::to_string(port);
+    }
+    o.stderrFile = drive.path() / "stderr.txt";
+    auto s = ProgramTest::launch(o);
+    ASSERT_TRUE(s->waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )")) << s->screenText();
+    {
+        NetClient c(port);
+        ASSERT_TRUE(c.connected());
+        EXPECT_EQ(c.ask("\\chk_vfo"), "0\n");
+        EXPECT_EQ(c.ask("F 145900000"), "RPRT -6\n");
+        EXPECT_EQ(c.ask("T 1"), "RPRT -6\n");
+        EXPECT_EQ(c.ask("f"), "0\n");
+    }
+    toMainMenu(*s);
+    // The main menu's CAT on alone; then a new client's frame goes out.
+    NetClient d(port);
+    EXPECT_EQ(d.ask("F 145900000"), "RPRT 0\n");
+    ASSERT_TRUE(com1.waitForCount(10)) << com1.hex();
+    EXPECT_EQ(com1.hex(), stream({kCatOnHex, "14 59 00 00 01"}));
+    quit(*s);
+    const auto error = drive.read("stderr.txt");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("orbctlc: warning: the control port listens on 0.0.0.0"),
+              std::string::npos)
+        << *error;
+}
+
 TEST_F(RigctlTest, APortInUseIsASettingsErrorBeforeTheScreen) {
     // Another program listens on the port.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
