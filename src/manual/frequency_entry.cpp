@@ -1,8 +1,10 @@
 #include "manual/frequency_entry.h"
 
+#include <optional>
 #include <string>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
+#include "console/run_error.h"
 #include "manual/frequency_display.h"
 
 namespace orbctl {
@@ -26,8 +28,7 @@ bool isAccepted(const std::string& key) {
 
 }  // namespace
 
-void frequencyEntry(Runtime& rt, CommandSlots& slots) {
-    Console& console = rt.console;
+void frequencyEntry(Console& console, CatLink& link, CommandSlots& slots) {
     console.setColor(2, 0);
     console.moveCursor(kFrequencyRow, kDisplayColumn);
     console.printText(std::string(10, ' '));
@@ -63,11 +64,16 @@ void frequencyEntry(Runtime& rt, CommandSlots& slots) {
     console.printText(std::string(12, ' '));
     console.moveCursor(kFrequencyRow, kDisplayColumn);
     console.printText(frequencyFinalText(slots));
-    sendFrequency(rt.link, slots);
+    sendFrequency(link, slots);
 }
 
 void sendFrequency(CatLink& link, const CommandSlots& slots) {
-    link.sendDigitFrame(slots, cat::kFrequencyOpcode);
+    const std::optional<std::int64_t> hz = digitSlotsHz(slots);
+    const std::optional<FrameBytes> frame =
+        hz ? cat::frequencyFrame(cat::Vfo::Main, *hz) : std::nullopt;
+    // Six decimal digits and two zeros are always a frame; anything else is a fault here.
+    if (!frame) throw RunError(ErrorCode::IllegalFunctionCall);
+    link.send(*frame);
 }
 
 }  // namespace orbctl

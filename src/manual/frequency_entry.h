@@ -1,15 +1,17 @@
 #pragma once
 
 #include "cat/cat_link.h"
-#include "shell/runtime.h"
+#include "cat/command_slots.h"
+#include "console/console.h"
 
 namespace orbctl {
 
 // Key E of the panel: up to six digits from the hundreds of megahertz down, then the
 // frequency frame.
-void frequencyEntry(Runtime& rt, CommandSlots& slots);
+void frequencyEntry(Console& console, CatLink& link, CommandSlots& slots);
 
-// The frequency frame of the digit slots 1..8 with opcode 0x01.
+// The main frequency frame of the digit slots 1..8 (which the entry always leaves holding
+// eight decimal digits).
 void sendFrequency(CatLink& link, const CommandSlots& slots);
 
 }  // namespace orbctl

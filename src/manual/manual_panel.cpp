@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
 #include "console/menu_labels.h"
@@ -44,25 +44,22 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-void sendMode(Runtime& rt, int modeCode, const char* status) {
-    rt.link.sendFrame(modeCode, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
-                      cat::kModeOpcode);
-    rt.console.moveCursor(kStatusRow, kModeColumn);
-    rt.console.setColor(2, 0);
-    rt.console.printText(status);
+void sendMode(Console& console, CatLink& link, cat::Mode mode, const char* status) {
+    link.send(cat::modeFrame(cat::Vfo::Main, mode, cat::Filler::Panel));
+    console.moveCursor(kStatusRow, kModeColumn);
+    console.setColor(2, 0);
+    console.printText(status);
 }
 
-void sendDuplex(Runtime& rt, int opcode, const char* status) {
-    rt.link.sendFrame(cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
-                      opcode);
-    rt.console.moveCursor(kStatusRow, kDuplexColumn);
-    rt.console.printText(status);
+void sendDuplex(Console& console, CatLink& link, bool on, const char* status) {
+    link.send(cat::splitFrame(on, cat::Filler::Panel));
+    console.moveCursor(kStatusRow, kDuplexColumn);
+    console.printText(status);
 }
 
 }  // namespace
 
-void manualPanel(Runtime& rt, CommandSlots& slots) {
-    Console& console = rt.console;
+void manualPanel(Console& console, CatLink& link, CommandSlots& slots) {
     drawPanel(console);
     for (;;) {
         console.setColor(0, 15);
@@ -74,32 +71,32 @@ void manualPanel(Runtime& rt, CommandSlots& slots) {
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
         if (isKeyLetter(key, 'U')) {
-            sendMode(rt, cat::kModeUsb, " USB   ");
+            sendMode(console, link, cat::Mode::Usb, " USB   ");
         } else if (isKeyLetter(key, 'D')) {
-            sendDuplex(rt, cat::kDuplexOnOpcode, "DUPLEX    ");
+            sendDuplex(console, link, true, "DUPLEX    ");
         } else if (isKeyLetter(key, 'G')) {
-            sendDuplex(rt, cat::kDuplexOffOpcode, "DUPLEX OFF");
+            sendDuplex(console, link, false, "DUPLEX OFF");
         } else if (isKeyLetter(key, 'L')) {
-            sendMode(rt, cat::kModeLsb, " LSB   ");
+            sendMode(console, link, cat::Mode::Lsb, " LSB   ");
         } else if (isKeyLetter(key, 'A')) {
-            sendMode(rt, cat::kModeCwWide, "CW - W");
+            sendMode(console, link, cat::Mode::Cw, "CW - W");
         } else if (isKeyLetter(key, 'F')) {
-            sendMode(rt, cat::kModeFmNarrow, "FM - N");
+            sendMode(console, link, cat::Mode::FmNarrow, "FM - N");
         } else if (isKeyLetter(key, 'N')) {
-            sendMode(rt, cat::kModeCwNarrow, "CW - N");
+            sendMode(console, link, cat::Mode::CwNarrow, "CW - N");
         } else if (isKeyLetter(key, 'W')) {
-            sendMode(rt, cat::kModeFmWide, "FM - W");
+            sendMode(console, link, cat::Mode::Fm, "FM - W");
         } else if (isKeyLetter(key, 'Q')) {
-            rt.link.catOff();
+            link.catOff();
             console.clearScreen();
             console.setColor(0, 11);
             return;
         } else if (isKeyLetter(key, 'E')) {
-            frequencyEntry(rt, slots);
+            frequencyEntry(console, link, slots);
         } else if (isKeyLetter(key, 'X')) {
-            rt.link.catOff();
+            link.catOff();
         } else if (isKeyLetter(key, 'O')) {
-            rt.link.catOn();
+            link.catOn();
         }
     }
 }

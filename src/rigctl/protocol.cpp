@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <span>
 
-#include "cat/cat_codes.h"
-#include "cat/rig_bands.h"
+#include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
 namespace {

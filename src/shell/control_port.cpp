@@ -132,6 +132,17 @@ void ControlPort::frameSent(const FrameBytes& frame) {
     }
 }
 
+void ControlPort::beforeCatOff() {
+    // The frames clients were answered for go out before the screens' CAT off, so that none
+    // of them (a PTT on above all) follows it.
+    while (!queue_.empty()) {
+        const rigctl::Frame frame = queue_.front().frame;
+        queue_.pop_front();
+        sendNow(frame);
+    }
+    for (const rigctl::Frame& frame : rig_.releaseOnExit()) sendNow(frame);
+}
+
 void ControlPort::beforeFinalCatOff() {
     queue_.clear();
     for (const rigctl::Frame& frame : rig_.releaseOnExit()) sendNow(frame);

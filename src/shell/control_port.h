@@ -65,7 +65,11 @@ class ControlPort : public LinkObserver, public WaitService {
     std::size_t openSessions() const { return sessions_.size(); }
 
     void frameSent(const FrameBytes& frame) override;
-    // Drops the frames still waiting and unkeys the transmitter a client keyed.
+    // Before a screen's CAT off: sends the client frames still waiting, then unkeys the
+    // transmitter a client keyed.
+    void beforeCatOff() override;
+    // Before the program's last CAT off: drops the frames still waiting and unkeys the
+    // transmitter a client keyed.
     void beforeFinalCatOff() override;
 
   private:

@@ -1,18 +1,17 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "cat/cat_link.h"
 #include "console/console.h"
 #include "console/record_file.h"
+#include "console/trace.h"
 #include "shell/edition.h"
 
 namespace orbctl {
 
 struct SkySetup;
 
-// The services every screen works through, built once by main (or by a test with fakes).
+// What the shell hands out to the screens, built once by main (or by a test with fakes):
+// each screen takes only the few of these it uses.
 struct Runtime {
     Console& console;
     CatLink& link;
@@ -20,8 +19,8 @@ struct Runtime {
     Edition edition;
     // The station and the TLE sets the scan follows satellites with; none: no tracking.
     const SkySetup* sky = nullptr;
-    // Writes a remark to the port trace (ORBCTL_TRACE) with the time; none: no trace.
-    std::function<void(const std::string&)> traceNote = nullptr;
+    // The port trace (ORBCTL_TRACE) the scan remarks on its tracking in; none: no trace.
+    Trace* trace = nullptr;
 };
 
 }  // namespace orbctl

@@ -5,6 +5,10 @@
 #include "cat/cat_link.h"
 #include "console/console.h"
 #include "console/record_file.h"
+#include "console/trace.h"
+#include "scan/auto_scan.h"
+#include "schedule/satellite_menu.h"
+#include "schedule/schedule_file.h"
 #include "shell/runtime.h"
 #include "support/fake_clock.h"
 #include "support/fake_serial.h"
@@ -29,6 +33,15 @@ struct TestRig {
     CatLink link{serial};
     RecordFiles files{drive};
     Runtime rt{console, link, files, editionFor('C')};
+    // The services the screens take one by one, wired to the same fakes.
+    DataFile data{files, rt.edition.readingName(), rt.edition.writingName()};
+    NoTrace noTrace;
+    ScanServices scan{console, link, noTrace};
+
+    // The shell's way of running the scan from the satellite menu, with these slots.
+    RunScan runScan(CommandSlots& slots) {
+        return [this, &slots](const ScheduleTable& table) { autoScan(scan, table, slots); };
+    }
 
     Screen& screen() { return console.screen(); }
     // Row text, trimmed of trailing blanks.
