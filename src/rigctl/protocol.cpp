@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 
+#include "cat/frames.h"
 #include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
@@ -226,12 +227,8 @@ std::string replyCode(Error error) {
     return "RPRT " + std::to_string(-static_cast<int>(error)) + "\n";
 }
 
-bool allBytes(const Frame& frame, std::uint8_t value) {
-    return std::all_of(frame.begin(), frame.end(), [value](std::uint8_t b) { return b == value; });
-}
-
 bool isCatFrame(const Frame& frame) {
-    return allBytes(frame, cat::kCatOnOpcode) || allBytes(frame, cat::kCatOffOpcode);
+    return cat::isCatOn(frame) || cat::isCatOff(frame);
 }
 
 // The slot of a frequency opcode in SharedRig's last frames; nothing for another opcode.
@@ -268,7 +265,7 @@ void noteFrequency(std::optional<std::int64_t>& held, const Frame& frame) {
 
 void SharedRig::apply(const Frame& frame, std::int64_t nowMs) {
     if (isCatFrame(frame)) {
-        state_.catOn = allBytes(frame, cat::kCatOnOpcode);
+        state_.catOn = cat::isCatOn(frame);
         // After CAT off and on, nothing is assumed about what the transceiver holds.
         lastFrequency_ = {};
         return;
@@ -321,8 +318,8 @@ void SharedRig::noteSent(const Frame& frame, std::int64_t nowMs) {
 
 void SharedRig::noteSessionFrameSent(const Frame& frame, std::int64_t nowMs) {
     apply(frame, nowMs);
-    if (allBytes(frame, cat::kCatOnOpcode)) clientsTurnedCatOn_ = true;
-    if (allBytes(frame, cat::kCatOffOpcode)) clientsTurnedCatOn_ = false;
+    if (cat::isCatOn(frame)) clientsTurnedCatOn_ = true;
+    if (cat::isCatOff(frame)) clientsTurnedCatOn_ = false;
 }
 
 std::vector<Frame> SharedRig::pttOff() {
