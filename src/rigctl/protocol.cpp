@@ -308,7 +308,7 @@ bool SharedRig::repeats(const Frame& frame, std::int64_t nowMs) const {
     auto slot = frequencySlot(frame);
     if (!slot) return false;
     const LastFrequency& last = lastFrequency_[*slot];
-    return last.known && last.frame == frame && nowMs - last.atMs < kRepeatWindowMs;
+    return last.known && last.frame == frame && nowMs - last.atMs <= kRepeatWindowMs;
 }
 
 void SharedRig::noteSent(const Frame& frame, std::int64_t nowMs) {

@@ -23,8 +23,9 @@ constexpr std::size_t kMaxLineBytes = 1024;
 constexpr std::size_t kMaxClients = 8;
 // The answer to a line longer than kMaxLineBytes, after which the connection is closed.
 constexpr std::string_view kOverlongLineReply = "RPRT -8\n";
-// A client frequency frame equal to the last one of its opcode within this time is answered
-// but not sent again: the transceiver already has it, and each frame costs line time.
+// A client frequency frame equal to the last one of its opcode sent at most this long ago is
+// answered but not sent again: the transceiver already has it, and each frame costs line
+// time. A tracker's one-second cycle thus sends an unchanged frequency every other second.
 constexpr std::int64_t kRepeatWindowMs = 1000;
 
 // Hamlib's error codes, as the replies carry them (negated): "RPRT -1".
