@@ -309,6 +309,32 @@ TEST_F(ControlPortTest, QuitEndsTheSessionAndClosesAfterTheReply) {
     EXPECT_EQ(port.openSessions(), 0u);
 }
 
+// Gpredict's duplex cycle as raw lines: it selects a VFO before each frequency. With
+// satellite mode on, the downlink goes to the receive side and the uplink to the transmit
+// side; reads answer each side.
+TEST_F(ControlPortTest, ATrackersDuplexCycleTunesEachLinkOnItsOwnSide) {
+    link.catOn();
+    auto client = connect();
+    EXPECT_EQ(ask(*client, "S 1 VFOB"), "RPRT 0\n");
+    takeWrites();
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
+    takeWrites();
+    for (const auto& [line, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"V Sub", "RPRT 0\n"},
+             {"F 145950000", "RPRT 0\n"},
+             {"V Main", "RPRT 0\n"},
+             {"F 435850000", "RPRT 0\n"},
+             {"f", "435850000\n"},
+             {"V Sub", "RPRT 0\n"},
+             {"f", "145950000\n"},
+             {"V Main", "RPRT 0\n"},
+         }) {
+        EXPECT_EQ(ask(*client, line), answer) << line;
+    }
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
+    EXPECT_EQ(takeWrites(), (std::vector<std::string>{"14 59 50 00 2E", "43 58 50 00 1E"}));
+}
+
 // The two ways the program ends with its port open: the normal quit's CAT off and the
 // release of every other ending. Either way a keyed transmitter is unkeyed first.
 class ProgramEndTest : public ControlPortTest,
