@@ -539,7 +539,7 @@ TEST(SessionTest, ARepeatedFrequencyWithinASecondIsNotSentAgain) {
     const Step steps[] = {
         {10'000, "F 145900000", "14 59 00 00 01"},
         {10'500, "F 145900000", ""},
-        {10'999, "F 145900004", ""},                // the same tens of hertz
+        {10'999, "F 145900004", ""},  // the same tens of hertz
         {11'000, "F 145900000", ""},  // a second after the frame was sent
         {11'600, "F 145900000", "14 59 00 00 01"},
         {11'700, "F 145900010", "14 59 00 01 01"},
