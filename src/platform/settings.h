@@ -42,6 +42,7 @@ struct Settings {
     std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
     std::optional<ListenAddress> rotctld;        // ORBCTL_ROTCTLD (default: no rotator)
     RotatorSettings rotator;                     // ORBCTL_ROTATOR
+    int rigctldIdleS = 300;                      // ORBCTL_RIGCTLD_IDLE (0: never)
 
     // The orbit settings.
     std::string qth;                              // ORBCTL_QTH as given ("" when unset)
@@ -89,5 +90,7 @@ ListenAddress parseListenAddress(const std::string& text,
 // "lead=S" (0 to 3600, the turn to the AOS point before AOS). Raises SettingsError naming
 // ORBCTL_ROTATOR and the item.
 RotatorSettings parseRotatorSettings(const std::string& text);
+// Whether a listen address reaches only this machine (a loopback address or "localhost").
+bool isLoopbackHost(const std::string& host);
 
 }  // namespace orbctl
