@@ -24,6 +24,8 @@
 #include "platform/termios_serial.h"
 #include "platform/tle_files.h"
 #include "scan/pass_tracking.h"
+#include "schedule/satellite_settings_file.h"
+#include "schedule/schedule_file.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -108,6 +110,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    {
+        // Bad lines of SATPARAM.INI are named before the screen covers standard error (and
+        // in the trace, at each read).
+        DirectoryDrive drive(settings);
+        DirectoryFiles files(drive);
+        for (const std::string& problem :
+             loadSatelliteSettings(files, edition.dataDrive).problems) {
+            std::fprintf(stderr, "%s: warning: %s\n", program, problem.c_str());
+        }
+    }
+
     std::unique_ptr<NcursesTerminal> terminal;
     try {
         terminal = NcursesTerminal::open();
@@ -130,6 +143,8 @@ int main(int argc, char** argv) {
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
     rt.traceNote = [&fileTrace](const std::string& text) { fileTrace->note(text); };
+    rt.driveFiles = &driveFiles;
+    reloadSatelliteSettings(rt);
     // With a station, the scan follows the satellites whose TLE sets it finds; damaged sets
     // and unreadable files are remarked in the trace, since the screen is about to start.
     SkySetup sky;

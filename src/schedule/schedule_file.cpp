@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/run_error.h"
+#include "schedule/satellite_settings_file.h"
 
 namespace orbctl {
 namespace {
@@ -46,6 +47,16 @@ void openDataFile(Runtime& rt) {
 void loadSchedule(Runtime& rt, ScheduleTable& table) {
     openDataFile(rt);
     readScheduleRecords(rt.files, table);
+    reloadSatelliteSettings(rt);
+}
+
+void reloadSatelliteSettings(Runtime& rt) {
+    if (rt.driveFiles == nullptr) return;
+    SettingsRead read = loadSatelliteSettings(*rt.driveFiles, rt.edition.dataDrive);
+    for (const std::string& problem : read.problems) {
+        if (rt.traceNote) rt.traceNote(problem);
+    }
+    rt.satelliteSettings = std::move(read.satellites);
 }
 
 void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {

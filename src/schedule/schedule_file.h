@@ -11,8 +11,12 @@ namespace orbctl {
 inline constexpr int kDataFileChannel = 2;
 
 // Fills entries 1 to 24 from the data file; creates the file with 24 default records first
-// when it does not exist. A damaged or short file ends the program with its error.
+// when it does not exist. A damaged or short file ends the program with its error. The
+// per-satellite settings are read again with it (reloadSatelliteSettings).
 void loadSchedule(Runtime& rt, ScheduleTable& table);
+// Reads SATPARAM.INI into the runtime's settings; its bad lines are remarked in the port
+// trace (the screen is running). Nothing without the drive's files.
+void reloadSatelliteSettings(Runtime& rt);
 // Fills entries 1 to 24 from the data file already open for reading on the data file's
 // channel, and closes it.
 void readScheduleRecords(RecordFiles& files, ScheduleTable& table);

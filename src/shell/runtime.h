@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cat/cat_link.h"
 #include "console/console.h"
+#include "console/drive_files.h"
 #include "console/record_file.h"
+#include "schedule/satellite_settings.h"
 #include "shell/edition.h"
 
 namespace orbctl {
@@ -22,6 +25,11 @@ struct Runtime {
     const SkySetup* sky = nullptr;
     // Writes a remark to the port trace (ORBCTL_TRACE) with the time; none: no trace.
     std::function<void(const std::string&)> traceNote = nullptr;
+    // The data drive's files, for SATPARAM.INI beside the data file; none: no per-satellite
+    // settings.
+    DriveFiles* driveFiles = nullptr;
+    // The per-satellite settings, read at start and again whenever the schedule is loaded.
+    std::vector<SatelliteSettings> satelliteSettings = {};
 };
 
 }  // namespace orbctl

@@ -17,7 +17,10 @@ namespace orbctl::testing {
 // Everything a screen needs, wired to fakes: scripted keys, a settable clock, a recording
 // serial port and a data drive in memory. Edition C by default.
 struct TestRig {
-    TestRig() { terminal.clock = &clock; }
+    TestRig() {
+        terminal.clock = &clock;
+        rt.driveFiles = &drive;
+    }
     TestRig(const TestRig&) = delete;
     TestRig& operator=(const TestRig&) = delete;
 

@@ -62,6 +62,25 @@ TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
 }
 
+TEST_F(ScheduleFileTest, EachLoadReadsTheSatelliteSettingsAgainAndTracesTheirBadLines) {
+    rig.drive.write("SATDATA.DAT", numberedFile(24));
+    std::vector<std::string> trace;
+    rig.rt.traceNote = [&trace](const std::string& text) { trace.push_back(text); };
+    rig.drive.write("satparam.ini", "[SAT1]\ntone = 67\n");
+    loadSchedule(rig.rt, table);
+    ASSERT_EQ(rig.rt.satelliteSettings.size(), 1u);
+    EXPECT_EQ(rig.rt.satelliteSettings[0].toneTenthsHz, 670);
+    EXPECT_TRUE(trace.empty());
+
+    rig.drive.write("satparam.ini", "[SAT1]\ntone = 69\n[SAT2]\ntone = 74.4\n");
+    loadSchedule(rig.rt, table);
+    ASSERT_EQ(rig.rt.satelliteSettings.size(), 2u);
+    EXPECT_EQ(rig.rt.satelliteSettings[0].toneTenthsHz, std::nullopt);
+    EXPECT_EQ(rig.rt.satelliteSettings[1].toneTenthsHz, 744);
+    EXPECT_EQ(trace, std::vector<std::string>{"SATPARAM.INI:2: tone 69.0 Hz is not one of the "
+                                              "transceiver's tones (nearest: 67.0, 71.9)"});
+}
+
 TEST_F(ScheduleFileTest, DefaultFrequenciesRoundTripToTheSameSingleValues) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
     loadSchedule(rig.rt, table);
