@@ -132,7 +132,10 @@ const char kKeys[] =
     "  satellite functions A or S start the automatic scan, B list and edit the\n"
     "                      schedule, X reset the data file to defaults, Q back\n"
     "  automatic scan      S stops it; while a pass is tracked, Left/Right move the\n"
-    "                      downlink by 10 Hz (with Ctrl 100 Hz) and Up/Down by 1 kHz\n"
+    "                      downlink by 10 Hz (with Ctrl 100 Hz) and Up/Down by 1 kHz,\n"
+    "                      K keeps that tuning as the satellite's offsets in\n"
+    "                      SATPARAM.INI, Z sets its offsets to zero, A sends its\n"
+    "                      arming tone again\n"
     "  schedule listing    E Enter edit an entry, D Enter delete an entry,\n"
     "                      Enter back\n"
     "  line input          Left, Right, Home, End, Ctrl+Left/Right, Insert, Delete,\n"
@@ -231,7 +234,9 @@ std::string helpText(const ProgramInfo& program,
     }
     const std::string drive(1, program.dataDrive);
     text += "\nData file: SATDATA.DAT on drive " + drive + ": (ORBCTL_DRIVE_" + drive +
-            "), written with CR LF\nline ends; created with 24 default entries when missing.\n";
+            "), written with CR LF\nline ends; created with 24 default entries when missing. "
+            "Per-satellite settings\n(tone, arming tone, offsets, Doppler links): SATPARAM.INI "
+            "beside it.\n";
     text += "\n";
     text += kKeys;
     text +=
