@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "cat/frame_names.h"
-#include "cat/rig_bands.h"
 #include "cat/trace_decode.h"
 #include "platform/serial_diagnosis.h"
 

@@ -1,22 +1,9 @@
 #include "cat/cat_link.h"
 
-#include <cmath>
-
-#include "cat/cat_codes.h"
-#include "console/number_text.h"
-#include "console/run_error.h"
+#include "cat/frames.h"
 
 namespace orbctl {
 namespace {
-
-// A byte value from a number: rounded to the nearest whole number, ties to even. Raises
-// "Illegal function call" outside 0..255 (checked before the conversion, which would be
-// undefined for a value beyond int's range).
-std::uint8_t byteValue(float value) {
-    const float rounded = std::nearbyint(value);
-    if (!(rounded >= 0.0f && rounded <= 255.0f)) throw RunError(ErrorCode::IllegalFunctionCall);
-    return static_cast<std::uint8_t>(rounded);
-}
 
 // A byte on the line: a start bit, eight data bits and two stop bits at 4800 baud.
 constexpr std::size_t kBitsPerByte = 11;
@@ -28,15 +15,6 @@ int portNumberOf(const PortSpec& port) {
     return port.rfind("COM2", 0) == 0 ? 2 : 1;
 }
 
-std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots) {
-    std::array<std::uint8_t, 4> bytes{};
-    for (int k = 1; k <= 4; ++k) {
-        float value = parseNumber("&H" + slots[2 * k - 1] + slots[2 * k]);
-        bytes[k - 1] = byteValue(value);
-    }
-    return bytes;
-}
-
 void CatLink::reopen() {
     closePort();
     catOnPrepared_ = false;
@@ -45,8 +23,7 @@ void CatLink::reopen() {
 
 void CatLink::catOn() {
     if (!catOnPrepared_ || !device_.isOpen()) reopen();
-    sendFrame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode,
-              cat::kCatOnOpcode);
+    sendFrame(cat::catOnFrame());
 }
 
 void CatLink::prepareCatOn() {
@@ -55,37 +32,30 @@ void CatLink::prepareCatOn() {
     catOnPrepared_ = true;
 }
 
-void CatLink::catOff() {
-    reopen();
-    sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
-              cat::kCatOffOpcode);
+void CatLink::beforeCatOff() {
+    if (observer_ != nullptr && device_.isOpen()) observer_->beforeCatOff();
 }
 
-void CatLink::sendFrame(int p1, int p2, int p3, int p4, int opcode) {
-    const int values[5] = {p1, p2, p3, p4, opcode};
-    FrameBytes frame{};
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        if (values[i] < 0 || values[i] > 255) throw RunError(ErrorCode::IllegalFunctionCall);
-        frame[i] = static_cast<std::uint8_t>(values[i]);
+void CatLink::catOff() {
+    beforeCatOff();
+    reopen();
+    sendFrame(cat::catOffFrame());
+}
+
+void CatLink::send(const FrameBytes& frame) {
+    if (cat::isCatOn(frame)) {
+        catOn();
+    } else if (cat::isCatOff(frame)) {
+        catOff();
+    } else {
+        sendFrame(frame);
     }
-    sendFrame(frame);
 }
 
 void CatLink::sendFrame(const FrameBytes& frame) {
     catOnPrepared_ = false;
     device_.write(frame);
     if (observer_ != nullptr) observer_->frameSent(frame);
-}
-
-void CatLink::sendSlotFrame(const CommandSlots& slots) {
-    std::uint8_t values[5];
-    for (int i = 0; i < 5; ++i) values[i] = byteValue(parseNumber(slots[i + 1]));
-    sendFrame(values[0], values[1], values[2], values[3], values[4]);
-}
-
-void CatLink::sendDigitFrame(const CommandSlots& slots, int opcode) {
-    auto bytes = frequencyBytes(slots);
-    sendFrame(bytes[0], bytes[1], bytes[2], bytes[3], opcode);
 }
 
 void CatLink::finalCatOff() {
@@ -96,6 +66,11 @@ void CatLink::finalCatOff() {
 void CatLink::closePort() {
     catOnPrepared_ = false;
     if (device_.isOpen()) device_.close();
+}
+
+void CatLink::closeBeforeCatOff() {
+    beforeCatOff();
+    closePort();
 }
 
 int CatLink::lineBusyMs() const {
@@ -114,8 +89,7 @@ void CatLink::releaseOnExit() noexcept {
         // CAT off goes out all the same.
     }
     try {
-        sendFrame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode,
-                  cat::kCatOffOpcode);
+        sendFrame(cat::catOffFrame());
     } catch (...) {
         // The port no longer takes bytes; closing is all that is left.
     }

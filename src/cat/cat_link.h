@@ -4,15 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "cat/cat_codes.h"
 #include "cat/serial_device.h"
+#include "cat/transceiver.h"
 
 namespace orbctl {
-
-// Nine texts (0..8) in which frame contents are assembled: decimal form in slots 1..5,
-// digit form in slots 1..8. Shared by the frequency entry and the satellite set-up and
-// never cleared.
-using CommandSlots = std::array<std::string, 9>;
 
 // "COM1:4800,N,8,2,CS,DS,CD" or "COM2:4800,N,8,2,CS,DS,CD".
 using PortSpec = std::string;
@@ -23,20 +18,17 @@ inline const PortSpec kCom2Spec = "COM2:4800,N,8,2,CS,DS,CD";
 // The port number (1 or 2) a PortSpec names.
 int portNumberOf(const PortSpec& port);
 
-// The four parameter bytes of a frequency frame: each slot pair (1-2, 3-4, 5-6, 7-8) read
-// as a two-digit hexadecimal number, giving packed decimal ("1","4" gives 0x14). Raises
-// "Illegal function call" for a pair whose value is no byte.
-std::array<std::uint8_t, 4> frequencyBytes(const CommandSlots& slots);
-
-// Told of the frames the link writes; asked for the frames that must precede the CAT off
-// with which the program ends (the network control port's PTT off).
+// Told of the frames the link writes; asked for the frames that must precede a CAT off (the
+// network control port's PTT off: the transmitter is never left keyed under a CAT off).
 class LinkObserver {
   public:
     virtual ~LinkObserver() = default;
     // A whole frame has been written to the port.
     virtual void frameSent(const FrameBytes& frame) = 0;
-    // The program is about to end with CAT off: send now, through the link, what must go
-    // before it.
+    // A CAT off is about to go out: send now, through the link, what must go before it.
+    virtual void beforeCatOff() = 0;
+    // The program is about to end with CAT off: drop what waits and send now, through the
+    // link, what must go before it.
     virtual void beforeFinalCatOff() = 0;
 };
 
@@ -60,20 +52,22 @@ class CatLink {
     // the frame is not held up by the reopen. Any other use of the link in between undoes
     // it; a second call before the CAT on does nothing.
     void prepareCatOn();
-    // Closes the port (if open), reopens it and sends 80 80 80 80 80.
+    // What the observer must send first (a client's PTT off), then: closes the port (if
+    // open), reopens it and sends 80 80 80 80 80.
     void catOff();
-    // Sends P1..P4 and the opcode. Raises "Illegal function call" for a value outside 0..255.
-    void sendFrame(int p1, int p2, int p3, int p4, int opcode);
+    // A frame as the screens send it: CAT on and CAT off through catOn() and catOff(), which
+    // reopen the port; any other frame written as it is.
+    void send(const FrameBytes& frame);
+    // Writes the frame as it is, whatever it is (the control port's frames, which never
+    // reopen the port).
     void sendFrame(const FrameBytes& frame);
-    // Sends the values of the decimal texts of slots 1..5 (an empty text gives 0). Raises
-    // "Illegal function call" for a value outside 0..255.
-    void sendSlotFrame(const CommandSlots& slots);
-    // Sends the four frequencyBytes of slots 1..8, then the opcode.
-    void sendDigitFrame(const CommandSlots& slots, int opcode);
     // The CAT off of the normal end: what the observer must send first, then catOff().
     void finalCatOff();
-    // Closes the port (the satellite menu does so just before its CAT off).
+    // Closes the port.
     void closePort();
+    // What the observer must send before a CAT off, then closes the port: the satellite menu
+    // closes the port just before its CAT off.
+    void closeBeforeCatOff();
     // When the program ends any other way than a normal quit: what the observer must send
     // first, then CAT off to the open port, as far as the port still takes them, then close.
     // Never throws.
@@ -85,6 +79,7 @@ class CatLink {
 
   private:
     void reopen();
+    void beforeCatOff();
 
     SerialDevice& device_;
     PortSpec port_ = kCom1Spec;

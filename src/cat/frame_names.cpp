@@ -3,29 +3,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
 #include "cat/frequency_bytes.h"
+#include "cat/transceiver.h"
 
 namespace orbctl {
 namespace {
-
-// The monitor's word for a mode as the manual panel offers it.
-struct PanelModeName {
-    std::uint8_t code;
-    const char* name;
-};
-
-constexpr PanelModeName kPanelModes[] = {
-    {cat::kModeLsb, "LSB"},       {cat::kModeUsb, "USB"},     {cat::kModeCwWide, "CW-W"},
-    {cat::kModeCwNarrow, "CW-N"}, {cat::kModeFmWide, "FM-W"}, {cat::kModeFmNarrow, "FM-N"},
-};
-
-const char* panelModeName(std::uint8_t code) {
-    for (const auto& mode : kPanelModes) {
-        if (mode.code == code) return mode.name;
-    }
-    return nullptr;
-}
 
 std::string hexText(const std::uint8_t* bytes, std::size_t count) {
     std::string text;
@@ -50,26 +33,19 @@ std::optional<std::string> frequencyText(const FrameBytes& frame) {
     return std::string(text);
 }
 
-bool allEqual(const FrameBytes& frame, std::uint8_t value) {
-    for (std::uint8_t byte : frame) {
-        if (byte != value) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> knownName(const FrameBytes& frame) {
-    if (allEqual(frame, cat::kCatOnOpcode)) return "CAT ON";
-    if (allEqual(frame, cat::kCatOffOpcode)) return "CAT OFF";
-    const std::optional<std::string_view> modeWord = cat::modeWordOf(frame[0]);
+    if (cat::isCatOn(frame)) return "CAT ON";
+    if (cat::isCatOff(frame)) return "CAT OFF";
+    const std::optional<cat::Mode> mode = cat::modeOfCode(frame[0]);
     switch (frame[4]) {
         case cat::kModeOpcode:
-            if (const char* name = panelModeName(frame[0])) return std::string("MODE ") + name;
+            if (mode) return "MODE " + std::string(cat::modeFacts(*mode).panelName);
             break;
         case cat::kSatTxModeOpcode:
-            if (modeWord) return "SAT TX MODE " + std::string(*modeWord);
+            if (mode) return "SAT TX MODE " + std::string(cat::modeFacts(*mode).scheduleWord);
             break;
         case cat::kSatRxModeOpcode:
-            if (modeWord) return "SAT RX MODE " + std::string(*modeWord);
+            if (mode) return "SAT RX MODE " + std::string(cat::modeFacts(*mode).scheduleWord);
             break;
         case cat::kDuplexOnOpcode:
             return "DUPLEX ON";
@@ -101,7 +77,7 @@ FrameBytes frameAt(const std::vector<std::uint8_t>& bytes, std::size_t start) {
 }
 
 bool isCatSwitch(const FrameBytes& frame) {
-    return allEqual(frame, cat::kCatOnOpcode) || allEqual(frame, cat::kCatOffOpcode);
+    return cat::isCatOn(frame) || cat::isCatOff(frame);
 }
 
 }  // namespace

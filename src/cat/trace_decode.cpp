@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cat/frame_names.h"
-#include "cat/rig_bands.h"
+#include "cat/transceiver.h"
 
 namespace orbctl {
 namespace {
@@ -77,6 +77,16 @@ std::vector<std::string> decodeTrace(std::string_view content) {
 }
 
 }  // namespace
+
+std::string flagOutOfBand(const std::string& line) {
+    // The frequency as the monitor writes it: megahertz, kilohertz, tens of hertz.
+    static const std::regex kFrequency(R"((\d{3,4})\.(\d{3})\.(\d{2}) MHz)");
+    std::smatch match;
+    if (!std::regex_search(line, match, kFrequency)) return line;
+    const std::uint64_t hz = std::stoull(match[1]) * 1'000'000 + std::stoull(match[2]) * 1'000 +
+                             std::stoull(match[3]) * 10;
+    return inTransceiverBand(hz) ? line : line + "  (OUTSIDE THE FT736R BANDS)";
+}
 
 bool isPortTrace(std::string_view content) {
     const std::string first(content.substr(0, content.find('\n')));

@@ -13,6 +13,11 @@ namespace orbctl {
 // line and gives the frames alone. Frequencies outside the transceiver's bands are flagged.
 std::vector<std::string> decodeCapture(std::string_view content);
 
+// A decoded frame line ("FREQUENCY 155.000.00 MHz") with "  (OUTSIDE THE FT736R BANDS)"
+// added when the frequency it names is one the transceiver cannot work on; other lines as
+// they are.
+std::string flagOutOfBand(const std::string& line);
+
 // Whether the content is a port trace rather than raw bytes: its first line is an event.
 bool isPortTrace(std::string_view content);
 

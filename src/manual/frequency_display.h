@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cat/cat_link.h"
+#include "cat/command_slots.h"
 
 namespace orbctl {
 

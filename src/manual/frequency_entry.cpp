@@ -1,8 +1,10 @@
 #include "manual/frequency_entry.h"
 
+#include <optional>
 #include <string>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
+#include "console/run_error.h"
 #include "manual/frequency_display.h"
 
 namespace orbctl {
@@ -67,7 +69,12 @@ void frequencyEntry(Runtime& rt, CommandSlots& slots) {
 }
 
 void sendFrequency(CatLink& link, const CommandSlots& slots) {
-    link.sendDigitFrame(slots, cat::kFrequencyOpcode);
+    const std::optional<std::int64_t> hz = digitSlotsHz(slots);
+    const std::optional<FrameBytes> frame =
+        hz ? cat::frequencyFrame(cat::Vfo::Main, *hz) : std::nullopt;
+    // Six decimal digits and two zeros are always a frame; anything else is a fault here.
+    if (!frame) throw RunError(ErrorCode::IllegalFunctionCall);
+    link.send(*frame);
 }
 
 }  // namespace orbctl

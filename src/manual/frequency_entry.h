@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cat/cat_link.h"
+#include "cat/command_slots.h"
 #include "shell/runtime.h"
 
 namespace orbctl {
@@ -9,7 +10,8 @@ namespace orbctl {
 // frequency frame.
 void frequencyEntry(Runtime& rt, CommandSlots& slots);
 
-// The frequency frame of the digit slots 1..8 with opcode 0x01.
+// The main frequency frame of the digit slots 1..8 (which the entry always leaves holding
+// eight decimal digits).
 void sendFrequency(CatLink& link, const CommandSlots& slots);
 
 }  // namespace orbctl

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
 #include "console/menu_labels.h"
@@ -44,17 +44,15 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-void sendMode(Runtime& rt, int modeCode, const char* status) {
-    rt.link.sendFrame(modeCode, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
-                      cat::kModeOpcode);
+void sendMode(Runtime& rt, cat::Mode mode, const char* status) {
+    rt.link.send(cat::modeFrame(cat::Vfo::Main, mode, cat::Filler::Panel));
     rt.console.moveCursor(kStatusRow, kModeColumn);
     rt.console.setColor(2, 0);
     rt.console.printText(status);
 }
 
-void sendDuplex(Runtime& rt, int opcode, const char* status) {
-    rt.link.sendFrame(cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller, cat::kPanelFiller,
-                      opcode);
+void sendDuplex(Runtime& rt, bool on, const char* status) {
+    rt.link.send(cat::splitFrame(on, cat::Filler::Panel));
     rt.console.moveCursor(kStatusRow, kDuplexColumn);
     rt.console.printText(status);
 }
@@ -74,21 +72,21 @@ void manualPanel(Runtime& rt, CommandSlots& slots) {
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
         if (isKeyLetter(key, 'U')) {
-            sendMode(rt, cat::kModeUsb, " USB   ");
+            sendMode(rt, cat::Mode::Usb, " USB   ");
         } else if (isKeyLetter(key, 'D')) {
-            sendDuplex(rt, cat::kDuplexOnOpcode, "DUPLEX    ");
+            sendDuplex(rt, true, "DUPLEX    ");
         } else if (isKeyLetter(key, 'G')) {
-            sendDuplex(rt, cat::kDuplexOffOpcode, "DUPLEX OFF");
+            sendDuplex(rt, false, "DUPLEX OFF");
         } else if (isKeyLetter(key, 'L')) {
-            sendMode(rt, cat::kModeLsb, " LSB   ");
+            sendMode(rt, cat::Mode::Lsb, " LSB   ");
         } else if (isKeyLetter(key, 'A')) {
-            sendMode(rt, cat::kModeCwWide, "CW - W");
+            sendMode(rt, cat::Mode::Cw, "CW - W");
         } else if (isKeyLetter(key, 'F')) {
-            sendMode(rt, cat::kModeFmNarrow, "FM - N");
+            sendMode(rt, cat::Mode::FmNarrow, "FM - N");
         } else if (isKeyLetter(key, 'N')) {
-            sendMode(rt, cat::kModeCwNarrow, "CW - N");
+            sendMode(rt, cat::Mode::CwNarrow, "CW - N");
         } else if (isKeyLetter(key, 'W')) {
-            sendMode(rt, cat::kModeFmWide, "FM - W");
+            sendMode(rt, cat::Mode::Fm, "FM - W");
         } else if (isKeyLetter(key, 'Q')) {
             rt.link.catOff();
             console.clearScreen();

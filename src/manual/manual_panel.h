@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cat/cat_link.h"
+#include "cat/command_slots.h"
 #include "shell/runtime.h"
 
 namespace orbctl {

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cat/cat_codes.h"
-#include "cat/rig_bands.h"
+#include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
 namespace detail {

@@ -2,35 +2,29 @@
 
 #include <stdexcept>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
 #include "cat/frequency_bytes.h"
-#include "cat/rig_bands.h"
 
 namespace orbctl::rigctl {
 namespace {
 
 // Hamlib's mode bits (its rig.h mode list) and the filters of the transceiver.
 constexpr ModeInfo kModes[] = {
-    {Mode::Cw, "CW", cat::kModeCwWide, std::uint64_t{1} << 1, 2200},
-    {Mode::Usb, "USB", cat::kModeUsb, std::uint64_t{1} << 2, 2200},
-    {Mode::Lsb, "LSB", cat::kModeLsb, std::uint64_t{1} << 3, 2200},
-    {Mode::Fm, "FM", cat::kModeFmWide, std::uint64_t{1} << 5, 12000},
-    {Mode::FmNarrow, "FMN", cat::kModeFmNarrow, std::uint64_t{1} << 21, 8000},
-    {Mode::CwNarrow, "CWN", cat::kModeCwNarrow, std::uint64_t{1} << 36, 600},
+    {Mode::Cw, "CW", cat::modeFacts(Mode::Cw).code, std::uint64_t{1} << 1, 2200},
+    {Mode::Usb, "USB", cat::modeFacts(Mode::Usb).code, std::uint64_t{1} << 2, 2200},
+    {Mode::Lsb, "LSB", cat::modeFacts(Mode::Lsb).code, std::uint64_t{1} << 3, 2200},
+    {Mode::Fm, "FM", cat::modeFacts(Mode::Fm).code, std::uint64_t{1} << 5, 12000},
+    {Mode::FmNarrow, "FMN", cat::modeFacts(Mode::FmNarrow).code, std::uint64_t{1} << 21, 8000},
+    {Mode::CwNarrow, "CWN", cat::modeFacts(Mode::CwNarrow).code, std::uint64_t{1} << 36, 600},
 };
 
-Frame frame(std::uint8_t p1, std::uint8_t filler, std::uint8_t opcode) {
-    return {p1, filler, filler, filler, opcode};
-}
-
-Frame digitFrame(std::int64_t hz, std::uint8_t opcode) {
-    auto digits = frequencyDigits(hz);
-    if (!digits) throw std::invalid_argument("frequency outside the frame's digits");
-    return {(*digits)[0], (*digits)[1], (*digits)[2], (*digits)[3], opcode};
+Frame digitFrame(std::int64_t hz, cat::Vfo vfo) {
+    auto frame = cat::frequencyFrame(vfo, hz);
+    if (!frame) throw std::invalid_argument("frequency outside the frame's digits");
+    return *frame;
 }
 
 }  // namespace
-
 std::span<const ModeInfo> modes() {
     return kModes;
 }
@@ -78,44 +72,43 @@ std::optional<std::int64_t> frequencyOfDigits(std::span<const std::uint8_t, 4> b
 }
 
 Frame catOnFrame() {
-    return frame(cat::kCatOnOpcode, cat::kCatOnOpcode, cat::kCatOnOpcode);
+    return cat::catOnFrame();
 }
 
 Frame catOffFrame() {
-    return frame(cat::kCatOffOpcode, cat::kCatOffOpcode, cat::kCatOffOpcode);
+    return cat::catOffFrame();
 }
 
 Frame frequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, cat::kFrequencyOpcode);
+    return digitFrame(hz, cat::Vfo::Main);
 }
 
 Frame satRxFrequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, cat::kSatRxFrequencyOpcode);
+    return digitFrame(hz, cat::Vfo::SatRx);
 }
 
 Frame satTxFrequencyFrame(std::int64_t hz) {
-    return digitFrame(hz, cat::kSatTxFrequencyOpcode);
+    return digitFrame(hz, cat::Vfo::SatTx);
 }
 
 Frame modeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, cat::kPanelFiller, cat::kModeOpcode);
+    return cat::modeFrame(cat::Vfo::Main, mode, cat::Filler::Panel);
 }
 
 Frame satRxModeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, cat::kSetupFiller, cat::kSatRxModeOpcode);
+    return cat::modeFrame(cat::Vfo::SatRx, mode, cat::Filler::Setup);
 }
 
 Frame satTxModeFrame(Mode mode) {
-    return frame(modeInfo(mode).catCode, cat::kSetupFiller, cat::kSatTxModeOpcode);
+    return cat::modeFrame(cat::Vfo::SatTx, mode, cat::Filler::Setup);
 }
 
 Frame satelliteModeFrame(bool on) {
-    return frame(cat::kSetupFiller, cat::kSetupFiller,
-                 on ? cat::kDuplexOnOpcode : cat::kDuplexOffOpcode);
+    return cat::splitFrame(on, cat::Filler::Setup);
 }
 
 Frame pttFrame(bool on) {
-    return frame(cat::kSetupFiller, cat::kSetupFiller, on ? cat::kPttOnOpcode : cat::kPttOffOpcode);
+    return cat::pttFrame(on);
 }
 
 }  // namespace orbctl::rigctl

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "cat/cat_codes.h"
+#include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
 
@@ -17,7 +17,7 @@ namespace orbctl::rigctl {
 using Frame = FrameBytes;
 
 // The operating modes the transceiver takes by CAT.
-enum class Mode { Lsb, Usb, Cw, CwNarrow, Fm, FmNarrow };
+using Mode = cat::Mode;
 
 // One mode as the transceiver and as Hamlib know it.
 struct ModeInfo {
@@ -42,7 +42,7 @@ std::uint64_t allModesMask();
 bool inBand(std::int64_t hz);
 
 // The transceiver's tuning step.
-constexpr std::int64_t kTuningStepHz = 10;
+constexpr std::int64_t kTuningStepHz = cat::kTuningStepHz;
 
 // The four frequency bytes of a frequency frame, as the panel and the scan send them: the
 // hundreds of megahertz as one hexadecimal digit (0..F, so 1269.5 MHz begins with C), then
@@ -55,9 +55,9 @@ std::optional<std::array<std::uint8_t, 4>> frequencyDigits(std::int64_t hz);
 // the first is no decimal digit.
 std::optional<std::int64_t> frequencyOfDigits(std::span<const std::uint8_t, 4> bytes);
 
-// The frames the control port sends. Filler bytes follow the program's own senders: the
-// manual panel's 0x01 for the plain mode frame, the satellite set-up's 0x00 for the
-// satellite frames, and 0x00 for PTT.
+// The frames the control port sends, as cat/frames.h builds them. Filler bytes follow the
+// program's own senders: the manual panel's 0x01 for the plain mode frame, the satellite
+// set-up's 0x00 for the satellite frames, and 0x00 for PTT.
 Frame catOnFrame();
 Frame catOffFrame();
 Frame frequencyFrame(std::int64_t hz);       // 0x01; hz must give frequencyDigits

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "cat/cat_codes.h"
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
@@ -37,16 +36,6 @@ void showStatusLine(Console& console, const ScheduleEntry& entry) {
 }
 
 }  // namespace
-
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
-    link.catOn();
-    sendDuplexFrame(link, slots, entry.duplex);
-    sendModeFrame(link, slots, entry.satTxMode, cat::kSatTxModeOpcode);
-    sendFrequencyFrame(link, slots, entry.satTxFreq, cat::kSatTxFrequencyOpcode);
-    sendModeFrame(link, slots, entry.satRxMode, cat::kSatRxModeOpcode);
-    sendFrequencyFrame(link, slots, entry.satRxFreq, cat::kSatRxFrequencyOpcode);
-    link.catOff();
-}
 
 void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
     Console& console = rt.console;

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "cat/cat_link.h"
+#include "cat/command_slots.h"
 #include "schedule/schedule_table.h"
 #include "shell/runtime.h"
 
 namespace orbctl {
-
-// Sets the transceiver up for one entry: CAT on, duplex, TX mode, TX frequency, RX mode,
-// RX frequency, CAT off.
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots);
 
 // The automatic scan: steps through the entries, sets up each one at its start minute,
 // and returns when the operator presses S (after CAT off).

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "cat/cat_codes.h"
-#include "scan/auto_scan.h"
+#include "cat/frames.h"
 #include "scan/setup_frames.h"
 
 namespace orbctl {
@@ -21,6 +20,14 @@ constexpr double kRateSpanS = 0.5;
 // The pass search finds AOS to within a second: an entry fired at its AOS may find the
 // satellite a hair below the threshold, and its pass is still the one beginning now.
 constexpr double kAosToleranceS = 1.0;
+
+// The frequency frame of a link that moved; nothing for one that stays.
+void sendFrequencyOf(CatLink& link, cat::Vfo vfo, std::optional<double> hz) {
+    if (!hz) return;
+    const std::optional<std::int64_t> stepHz = stepFrequencyHz(*hz);
+    if (!stepHz) return;
+    if (const auto frame = cat::frequencyFrame(vfo, *stepHz)) link.send(*frame);
+}
 
 std::string fixed1(double value) {
     char text[32];
@@ -100,11 +107,10 @@ void PassTracker::fire(int k, double unixTimeS) {
 
     CatLink& link = rt_.link;
     link.catOn();
-    sendDuplexFrame(link, slots_, entry.duplex);
-    sendModeFrame(link, slots_, entry.satTxMode, cat::kSatTxModeOpcode);
-    sendFineFrequencyFrame(link, slots_, corrected->uplinkHz, cat::kSatTxFrequencyOpcode);
-    sendModeFrame(link, slots_, entry.satRxMode, cat::kSatRxModeOpcode);
-    sendFineFrequencyFrame(link, slots_, corrected->downlinkHz, cat::kSatRxFrequencyOpcode);
+    for (const FrameBytes& frame : setupFrames(entry, {stepFrequencyHz(corrected->uplinkHz),
+                                                       stepFrequencyHz(corrected->downlinkHz)})) {
+        link.send(frame);
+    }
 
     const orbit::SatelliteView& view = *views_[index];
     const std::optional<orbit::Pass> pass = view.nextPass(unixTimeS, kPassHorizonS);
@@ -166,12 +172,8 @@ void PassTracker::service(double unixTimeS) {
         return;
     }
     const LinkUpdate update = active.updater.update(*target, unixTimeS);
-    if (update.uplinkHz) {
-        sendFineFrequencyFrame(rt_.link, slots_, *update.uplinkHz, cat::kSatTxFrequencyOpcode);
-    }
-    if (update.downlinkHz) {
-        sendFineFrequencyFrame(rt_.link, slots_, *update.downlinkHz, cat::kSatRxFrequencyOpcode);
-    }
+    sendFrequencyOf(rt_.link, cat::Vfo::SatTx, update.uplinkHz);
+    sendFrequencyOf(rt_.link, cat::Vfo::SatRx, update.downlinkHz);
     if (!update.empty()) {
         showStatus(unixTimeS);
         const LinkFrequencies& sent = active.updater.lastSent();

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cat/command_slots.h"
 #include "orbit/satellite_view.h"
 #include "orbit/station.h"
 #include "orbit/tle.h"

@@ -3,28 +3,33 @@
 #include <cctype>
 #include <cmath>
 
-#include "cat/cat_codes.h"
+#include "cat/frames.h"
 #include "console/number_text.h"
 
 namespace orbctl {
 namespace {
 
 // Slot 1 takes the hundreds of MHz as one hexadecimal digit, so 15 (1500 MHz) is the top.
-constexpr long kKhzLimit = 1600000;
+constexpr long kKhzLimit = cat::kFrequencyLimitHz / 1000;
 
-}  // namespace
-
-std::optional<std::string> duplexOpcodeText(std::string_view duplex) {
-    if (duplex == "ON") return cat::slotText(cat::kDuplexOnOpcode);
-    if (duplex == "OFF" || duplex == "SIMPLEX") return cat::slotText(cat::kDuplexOffOpcode);
+std::optional<bool> splitOf(const std::string& duplex) {
+    if (duplex == "ON") return true;
+    if (duplex == "OFF" || duplex == "SIMPLEX") return false;
     return std::nullopt;
 }
 
-std::optional<std::string> modeSlotText(std::string_view mode) {
-    std::optional<std::uint8_t> code = cat::modeCodeOf(mode);
-    if (!code) return std::nullopt;
-    return cat::slotText(*code);
+void addMode(std::vector<FrameBytes>& frames, cat::Vfo vfo, const std::string& word) {
+    if (const auto mode = cat::modeOfWord(word)) {
+        frames.push_back(cat::modeFrame(vfo, *mode, cat::Filler::Setup));
+    }
 }
+
+void addFrequency(std::vector<FrameBytes>& frames, cat::Vfo vfo, std::optional<std::int64_t> hz) {
+    if (!hz) return;
+    if (const auto frame = cat::frequencyFrame(vfo, *hz)) frames.push_back(*frame);
+}
+
+}  // namespace
 
 std::optional<std::string> frequencyDigits(float frequencyMhz) {
     // The cast rounds the product to single precision even where the compiler would keep
@@ -48,33 +53,39 @@ std::optional<std::string> frequencyDigits(float frequencyMhz) {
     std::string digits(6, '0');
     digits[0] = "0123456789ABCDEF"[khz / 100000];
     long rest = khz % 100000;
-    for (int i = 5; i >= 1; --i, rest /= 10) digits[i] = static_cast<char>('0' + rest % 10);
+    for (std::size_t i = 5; i >= 1; --i, rest /= 10) {
+        digits[i] = static_cast<char>('0' + rest % 10);
+    }
     return digits;
 }
 
-void sendDuplexFrame(CatLink& link, CommandSlots& slots, std::string_view duplex) {
-    std::optional<std::string> opcode = duplexOpcodeText(duplex);
-    if (!opcode) return;
-    for (int i = 1; i <= 4; ++i) slots[i] = cat::slotText(cat::kSetupFiller, 1);
-    slots[5] = *opcode;
-    link.sendSlotFrame(slots);
-}
-
-void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode, std::uint8_t opcode) {
-    std::optional<std::string> modeText = modeSlotText(mode);
-    if (!modeText) return;
-    slots[5] = cat::slotText(opcode);
-    slots[1] = *modeText;
-    for (int i = 2; i <= 4; ++i) slots[i] = cat::slotText(cat::kSetupFiller);
-    link.sendSlotFrame(slots);
-}
-
-void sendFrequencyFrame(CatLink& link, CommandSlots& slots, float frequencyMhz, int opcode) {
-    std::optional<std::string> digits = frequencyDigits(frequencyMhz);
-    if (!digits) return;
-    for (int j = 1; j <= 6; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
+std::optional<std::int64_t> writeSetupDigits(CommandSlots& slots, float frequencyMhz) {
+    const std::optional<std::string> digits = frequencyDigits(frequencyMhz);
+    if (!digits) return std::nullopt;
+    for (std::size_t j = 1; j <= 6; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
     slots[7] = "0";
-    link.sendDigitFrame(slots, opcode);
+    return digitSlotsHz(slots);
+}
+
+std::vector<FrameBytes> setupFrames(const ScheduleEntry& entry, const SetupFrequencies& hz) {
+    std::vector<FrameBytes> frames;
+    if (const auto split = splitOf(entry.duplex)) {
+        frames.push_back(cat::splitFrame(*split, cat::Filler::Setup));
+    }
+    addMode(frames, cat::Vfo::SatTx, entry.satTxMode);
+    addFrequency(frames, cat::Vfo::SatTx, hz.txHz);
+    addMode(frames, cat::Vfo::SatRx, entry.satRxMode);
+    addFrequency(frames, cat::Vfo::SatRx, hz.rxHz);
+    return frames;
+}
+
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
+    SetupFrequencies hz;
+    hz.txHz = writeSetupDigits(slots, entry.satTxFreq);
+    hz.rxHz = writeSetupDigits(slots, entry.satRxFreq);
+    link.catOn();
+    for (const FrameBytes& frame : setupFrames(entry, hz)) link.send(frame);
+    link.catOff();
 }
 
 }  // namespace orbctl

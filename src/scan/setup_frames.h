@@ -3,19 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "cat/cat_link.h"
+#include "cat/command_slots.h"
+#include "schedule/schedule_table.h"
 
 namespace orbctl {
-
-// The opcode slot text for a DUPLEX token ("ON" "14", "OFF" and "SIMPLEX" "142"); nothing
-// for any other text, which no duplex frame can carry.
-std::optional<std::string> duplexOpcodeText(std::string_view duplex);
-
-// The mode byte slot text for a mode token (USB LSB FM FMN CW CWN, exact case); nothing for
-// any other text.
-std::optional<std::string> modeSlotText(std::string_view mode);
 
 // The six digit-form characters of a frequency in MHz: the whole kHz count of the
 // single-precision product frequency x 1000, three places above the MHz point (leading
@@ -24,16 +18,25 @@ std::optional<std::string> modeSlotText(std::string_view mode);
 // not a number.
 std::optional<std::string> frequencyDigits(float frequencyMhz);
 
-// Sends 00 00 00 00 and the duplex opcode (slots 1..5, decimal form); sends nothing and
-// leaves the slots alone for a token that names no duplex setting.
-void sendDuplexFrame(CatLink& link, CommandSlots& slots, std::string_view duplex);
+// The frequency the plain set-up sends for a schedule frequency in MHz, in hertz: it writes
+// the six frequencyDigits into slots 1..6 and "0" into slot 7, and reads the eight slots
+// back with slot 8 as the manual frequency entry left it (nothing or "0", so the tens of
+// hertz are always 0). Nothing, and the slots left alone, when frequencyDigits has none.
+std::optional<std::int64_t> writeSetupDigits(CommandSlots& slots, float frequencyMhz);
 
-// Sends the mode byte, 00 00 00 and the opcode (slots 1..5, decimal form); sends nothing and
-// leaves the slots alone for a token that names no mode.
-void sendModeFrame(CatLink& link, CommandSlots& slots, std::string_view mode, std::uint8_t opcode);
+// The frequencies a set-up sends, in hertz; nothing for a link whose frame is left out.
+struct SetupFrequencies {
+    std::optional<std::int64_t> txHz;
+    std::optional<std::int64_t> rxHz;
+};
 
-// Sends the frequency (slots 1..6 its digits, slot 7 "0", slot 8 as it was) and the opcode;
-// sends nothing and leaves the slots alone when frequencyDigits has no digits for it.
-void sendFrequencyFrame(CatLink& link, CommandSlots& slots, float frequencyMhz, int opcode);
+// The five frames that set the transceiver up for an entry, in order: split on ("ON") or
+// off ("OFF", "SIMPLEX"), TX mode, TX frequency, RX mode, RX frequency (filler 0x00). A
+// frame whose token names no setting, or whose frequency is missing, is left out.
+std::vector<FrameBytes> setupFrames(const ScheduleEntry& entry, const SetupFrequencies& hz);
+
+// The set-up of an entry at its start minute: CAT on, the setupFrames of its schedule
+// frequencies (written to the slots on the way), CAT off.
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots);
 
 }  // namespace orbctl

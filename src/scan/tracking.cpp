@@ -6,16 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cat/frequency_bytes.h"
+#include "cat/transceiver.h"
 #include "console/keys.h"
 #include "orbit/text.h"
 
 namespace orbctl {
 namespace {
 
-// Slot 1 takes the hundreds of MHz as one hexadecimal digit, so 15 (1500 MHz) is the top.
-constexpr double kFineLimitHz = 1.6e9;
-constexpr double kStepHz = 10.0;
+constexpr double kFineLimitHz = static_cast<double>(cat::kFrequencyLimitHz);
+constexpr double kStepHz = static_cast<double>(cat::kTuningStepHz);
 constexpr std::size_t kStatusWidth = 79;
 constexpr std::size_t kNameWidth = 11;
 
@@ -48,26 +47,11 @@ double scheduleFrequencyHz(float frequencyMhz) {
     return std::strtod(text, nullptr) * 1e6;
 }
 
-std::optional<std::string> fineFrequencyDigits(double frequencyHz) {
+std::optional<std::int64_t> stepFrequencyHz(double frequencyHz) {
     if (!(frequencyHz >= 0.0) || frequencyHz >= kFineLimitHz) return std::nullopt;
-    const auto bytes = frequencyBytes(std::llround(frequencyHz / kStepHz));
-    if (!bytes) return std::nullopt;
-    std::string digits;
-    for (std::uint8_t byte : *bytes) {
-        digits += "0123456789ABCDEF"[byte >> 4];
-        digits += "0123456789ABCDEF"[byte & 0x0F];
-    }
-    return digits;
-}
-
-bool sendFineFrequencyFrame(CatLink& link, CommandSlots& slots, double frequencyHz, int opcode) {
-    const std::optional<std::string> digits = fineFrequencyDigits(frequencyHz);
-    if (!digits) return false;
-    for (std::size_t j = 1; j <= 8; ++j) slots[j] = std::string(1, (*digits)[j - 1]);
-    link.sendDigitFrame(slots, opcode);
-    // The plain set-up leaves slot 8 as it finds it and counts on it reading 0.
-    slots[8] = "0";
-    return true;
+    const std::int64_t hz = std::llround(frequencyHz / kStepHz) * cat::kTuningStepHz;
+    if (hz >= cat::kFrequencyLimitHz) return std::nullopt;
+    return hz;
 }
 
 TransponderTuning::TransponderTuning(std::string_view uplinkMode, std::string_view downlinkMode)

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "cat/cat_link.h"
-
 // The pure rules of following a satellite through a pass: which entries fire at AOS, the
 // frequency frames at the transceiver's 10 Hz step, when a Doppler update goes out, keyboard
 // tuning of the transponder and the status row. No clock, no orbit model: times and
@@ -22,16 +20,10 @@ bool isAosStartTime(std::string_view startTime);
 // the 145 899 993.9 Hz the number holds.
 double scheduleFrequencyHz(float frequencyMhz);
 
-// The eight digit-form characters of a frequency in hertz rounded to the nearest 10 Hz, from
-// the hundreds of MHz to the tens of Hz, the hundreds of MHz as one hexadecimal digit A..F
-// from 1000 MHz ("43579876" for 435.79876 MHz, "C6950000" for 1269.5 MHz). Nothing for a
-// negative value, 1600 MHz and above, or not a number.
-std::optional<std::string> fineFrequencyDigits(double frequencyHz);
-
-// Sends a frequency frame with all eight digits (slots 1..8) and the opcode, then sets slot 8
-// back to "0", which the plain set-up relies on; sends nothing and leaves the slots alone
-// when fineFrequencyDigits has no digits for it. True when sent.
-bool sendFineFrequencyFrame(CatLink& link, CommandSlots& slots, double frequencyHz, int opcode);
+// A frequency in hertz rounded to the transceiver's 10 Hz step, as a tracked pass sends it
+// (435 798 764.9 Hz gives 435 798 760). Nothing for a negative value, 1600 MHz and above, or
+// not a number: no frequency frame carries those.
+std::optional<std::int64_t> stepFrequencyHz(double frequencyHz);
 
 // The frequencies of the two links on the ground, in hertz.
 struct LinkFrequencies {

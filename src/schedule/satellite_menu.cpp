@@ -97,7 +97,7 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
             } else if (isKeyLetter(key, 'B')) {
                 showScheduleListing(rt, table);
             } else if (isKeyLetter(key, 'Q')) {
-                rt.link.closePort();
+                rt.link.closeBeforeCatOff();
                 rt.link.catOff();
                 return;
             } else {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cat/cat_link.h"
+#include "cat/command_slots.h"
 #include "schedule/schedule_table.h"
 #include "shell/runtime.h"
 

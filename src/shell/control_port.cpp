@@ -110,6 +110,10 @@ void ControlPort::frameSent(const FrameBytes& frame) {
     }
 }
 
+void ControlPort::beforeCatOff() {
+    for (const rigctl::Frame& frame : rig_.releaseOnExit()) sendNow(frame);
+}
+
 void ControlPort::beforeFinalCatOff() {
     queue_.clear();
     for (const rigctl::Frame& frame : rig_.releaseOnExit()) sendNow(frame);

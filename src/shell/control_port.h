@@ -58,6 +58,7 @@ class ControlPort : public LinkObserver, public WaitService {
 
     void frameSent(const FrameBytes& frame) override;
     // Drops the frames still waiting and unkeys the transmitter a client keyed.
+    void beforeCatOff() override;
     void beforeFinalCatOff() override;
 
   private:

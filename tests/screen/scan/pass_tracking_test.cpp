@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cat/cat_codes.h"
+#include "cat/transceiver.h"
 #include "console/keys.h"
 #include "orbit/satellite_view.h"
 #include "scan/auto_scan.h"

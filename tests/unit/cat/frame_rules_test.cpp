@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cat/cat_link.h"
+#include "cat/command_slots.h"
+#include "cat/frames.h"
 #include "console/run_error.h"
 #include "support/fake_serial.h"
 
@@ -27,28 +29,6 @@ class CatLinkTest : public ::testing::Test {
     CommandSlots slots;
 };
 
-TEST_F(CatLinkTest, DecimalSlotsGiveTheirValues) {
-    struct Case {
-        std::initializer_list<const char*> texts;
-        const char* hex;
-    };
-    const Case cases[] = {
-        {{"08", "00", "0", "01", "39"}, "08 00 00 01 27"},
-        {{"136", "0", "0", "0", "23"}, "88 00 00 00 17"},
-        {{"130", "00", "00", "00", "142"}, "82 00 00 00 8E"},
-        {{"", "", "", "", "14"}, "00 00 00 00 0E"},
-        {{"", "", "", "", ""}, "00 00 00 00 00"},
-        {{"255", "2", "02", "1", "0"}, "FF 02 02 01 00"},
-    };
-    link.catOn();
-    device.takeHex();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.hex);
-        link.sendSlotFrame(slotsOf(c.texts));
-        EXPECT_EQ(device.takeHex(), c.hex);
-    }
-}
-
 TEST(FrequencyBytes, DigitPairsAreReadAsHexadecimal) {
     struct Case {
         std::initializer_list<const char*> digits;
@@ -69,12 +49,16 @@ TEST(FrequencyBytes, DigitPairsAreReadAsHexadecimal) {
     }
 }
 
-TEST_F(CatLinkTest, DigitFrameSendsFrequencyBytesThenOpcode) {
+TEST_F(CatLinkTest, DigitSlotsGiveTheFrequencyOfTheirFrame) {
     link.catOn();
     device.takeHex();
-    link.sendDigitFrame(slotsOf({"1", "4", "5", "8", "5", "0", "0", "0"}), 0x01);
-    link.sendDigitFrame(slotsOf({"4", "3", "5", "8", "0", "0", "0", ""}), 0x2E);
+    link.send(*cat::frequencyFrame(
+        cat::Vfo::Main, *digitSlotsHz(slotsOf({"1", "4", "5", "8", "5", "0", "0", "0"}))));
+    link.send(*cat::frequencyFrame(
+        cat::Vfo::SatTx, *digitSlotsHz(slotsOf({"4", "3", "5", "8", "0", "0", "0", ""}))));
     EXPECT_EQ(device.takeHex(), "14 58 50 00 01 43 58 00 00 2E");
+    EXPECT_EQ(digitSlotsHz(slotsOf({"C", "6", "9", "5", "0", "0", "0", "0"})), 1'269'500'000);
+    EXPECT_EQ(digitSlotsHz(slotsOf({"1", "4", "A", "0", "0", "0", "0", "0"})), std::nullopt);
 }
 
 TEST_F(CatLinkTest, OutOfRangeByteIsIllegalFunctionCallAndSendsNothing) {
@@ -85,23 +69,17 @@ TEST_F(CatLinkTest, OutOfRangeByteIsIllegalFunctionCallAndSendsNothing) {
         std::function<void()> send;
     };
     const Case cases[] = {
-        {"frame 256", [&] { link.sendFrame(1, 1, 1, 1, 256); }},
-        {"frame -1", [&] { link.sendFrame(-1, 1, 1, 1, 7); }},
-        {"slot 256",
-         [&] {
-             link.sendSlotFrame(slotsOf({"256", "0", "0", "0", "7"}));
-         }},
-        {"slot 1E30",
-         [&] {
-             link.sendSlotFrame(slotsOf({"0", "0", "0", "1E30", "7"}));
-         }},
-        {"slot -3",
-         [&] {
-             link.sendSlotFrame(slotsOf({"0", "-3", "0", "0", "7"}));
-         }},
         {"digits 3 digits",
          [&] {
-             link.sendDigitFrame(slotsOf({"123", "4"}), 1);
+             digitSlotsHz(slotsOf({"123", "4"}));
+         }},
+        {"pair 1E30",
+         [&] {
+             digitSlotsHz(slotsOf({"1", "4", "1E30", "0"}));
+         }},
+        {"pair FFF",
+         [&] {
+             digitSlotsHz(slotsOf({"1", "4", "FF", "F"}));
          }},
     };
     for (const auto& c : cases) {
@@ -120,7 +98,7 @@ TEST_F(CatLinkTest, CatOnAndOffCloseReopenAndSendFiveBytes) {
     link.catOn();
     link.catOn();
     link.catOff();
-    link.sendFrame(0x01, 0x01, 0x01, 0x01, 0x07);
+    link.sendFrame(FrameBytes{0x01, 0x01, 0x01, 0x01, 0x07});
     EXPECT_EQ(device.events,
               (std::vector<std::string>{"open 1", "write 00 00 00 00 00", "close", "open 1",
                                         "write 00 00 00 00 00", "close", "open 1",
@@ -141,7 +119,9 @@ TEST_F(CatLinkTest, PreparedCatOnSendsWithoutASecondReopen) {
         {"nothing", [] {}, {"close", "open 1", catOn}},
         {"prepared twice", [&] { link.prepareCatOn(); }, {"close", "open 1", catOn}},
         {"a frame",
-         [&] { link.sendFrame(1, 1, 1, 1, 7); },
+         [&] {
+             link.sendFrame(FrameBytes{1, 1, 1, 1, 7});
+         },
          {"close", "open 1", "write 01 01 01 01 07", "close", "open 1", catOn}},
         {"CAT off",
          [&] { link.catOff(); },
@@ -193,6 +173,69 @@ TEST_F(CatLinkTest, ReleaseOnExitClosesEvenWhenTheWriteFails) {
     device.failWriteWith = static_cast<int>(ErrorCode::DeviceIoError);
     link.releaseOnExit();
     EXPECT_FALSE(link.isOpen());
+}
+
+// Records the link's calls in the device's event list, and sends PTT off before a CAT off as
+// the control port does while a client has the transmitter keyed.
+class KeyedObserver : public LinkObserver {
+  public:
+    KeyedObserver(CatLink& link, FakeSerialDevice& device) : link_(link), device_(device) {}
+    void frameSent(const FrameBytes&) override {}
+    void beforeCatOff() override {
+        device_.events.push_back("before CAT off");
+        link_.sendFrame(cat::pttFrame(false));
+    }
+    void beforeFinalCatOff() override { device_.events.push_back("before final CAT off"); }
+
+  private:
+    CatLink& link_;
+    FakeSerialDevice& device_;
+};
+
+TEST_F(CatLinkTest, EveryCatOffIsPrecededByWhatTheObserverSends) {
+    KeyedObserver observer(link, device);
+    link.setObserver(&observer);
+    struct Case {
+        const char* name;
+        std::function<void()> off;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"CAT off",
+         [&] { link.catOff(); },
+         {"before CAT off", "write 00 00 00 00 88", "close", "open 1", "write 80 80 80 80 80"}},
+        {"CAT off frame",
+         [&] { link.send(cat::catOffFrame()); },
+         {"before CAT off", "write 00 00 00 00 88", "close", "open 1", "write 80 80 80 80 80"}},
+        {"close before CAT off",
+         [&] {
+             link.closeBeforeCatOff();
+             link.catOff();
+         },
+         {"before CAT off", "write 00 00 00 00 88", "close", "open 1", "write 80 80 80 80 80"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.catOn();
+        device.events.clear();
+        c.off();
+        EXPECT_EQ(device.events, c.events);
+    }
+    // With the port closed there is nothing to send before the CAT off.
+    link.closePort();
+    device.events.clear();
+    link.catOff();
+    EXPECT_EQ(device.events, (std::vector<std::string>{"open 1", "write 80 80 80 80 80"}));
+    link.setObserver(nullptr);
+}
+
+TEST_F(CatLinkTest, SendReopensForCatOnAndOffOnly) {
+    link.send(cat::catOnFrame());
+    link.send(cat::pttFrame(true));
+    link.send(cat::catOffFrame());
+    EXPECT_EQ(device.events,
+              (std::vector<std::string>{"open 1", "write 00 00 00 00 00", "write 00 00 00 00 08",
+                                        "close", "open 1", "write 80 80 80 80 80"}));
 }
 
 }  // namespace

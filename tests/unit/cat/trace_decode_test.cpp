@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cat/frame_names.h"
-#include "cat/rig_bands.h"
+#include "cat/transceiver.h"
 
 namespace orbctl {
 namespace {

@@ -79,26 +79,32 @@ TEST(RigFramesTest, SatelliteFramesEqualTheScans) {
     link.catOn();
     serial.takeHex();
 
+    ScheduleEntry entry;
+    entry.duplex = "ON";
     for (float mhz : {145.9f, 145.8125f, 435.8f, 434.1f, 50.2f, 1269.5f, 1296.123f}) {
         SCOPED_TRACE(mhz);
         // The scan sends whole kilohertz of the single-precision value.
         const auto khz = static_cast<std::int64_t>(static_cast<float>(mhz * 1000.0f));
-        sendFrequencyFrame(link, slots, mhz, 0x2E);
-        EXPECT_EQ(serial.takeHex(), hex(satTxFrequencyFrame(khz * 1000)));
-        sendFrequencyFrame(link, slots, mhz, 0x1E);
-        EXPECT_EQ(serial.takeHex(), hex(satRxFrequencyFrame(khz * 1000)));
+        entry.satTxFreq = mhz;
+        entry.satRxFreq = mhz;
+        sendSatelliteSetup(link, entry, slots);
+        EXPECT_EQ(serial.takeHex(), std::string("00 00 00 00 00 ") + hex(satelliteModeFrame(true)) +
+                                        " " + hex(satTxFrequencyFrame(khz * 1000)) + " " +
+                                        hex(satRxFrequencyFrame(khz * 1000)) + " 80 80 80 80 80");
     }
+    entry.duplex = "OFF";
     for (const ModeInfo& mode : modes()) {
         SCOPED_TRACE(std::string(mode.hamlibName));
-        sendModeFrame(link, slots, mode.hamlibName, 0x27);
-        EXPECT_EQ(serial.takeHex(), hex(satTxModeFrame(mode.mode)));
-        sendModeFrame(link, slots, mode.hamlibName, 0x17);
-        EXPECT_EQ(serial.takeHex(), hex(satRxModeFrame(mode.mode)));
+        entry.satTxMode = std::string(mode.hamlibName);
+        entry.satRxMode = std::string(mode.hamlibName);
+        entry.satTxFreq = -1.0f;  // no frequency frames
+        entry.satRxFreq = -1.0f;
+        sendSatelliteSetup(link, entry, slots);
+        EXPECT_EQ(serial.takeHex(), std::string("00 00 00 00 00 ") +
+                                        hex(satelliteModeFrame(false)) + " " +
+                                        hex(satTxModeFrame(mode.mode)) + " " +
+                                        hex(satRxModeFrame(mode.mode)) + " 80 80 80 80 80");
     }
-    sendDuplexFrame(link, slots, "ON");
-    EXPECT_EQ(serial.takeHex(), hex(satelliteModeFrame(true)));
-    sendDuplexFrame(link, slots, "OFF");
-    EXPECT_EQ(serial.takeHex(), hex(satelliteModeFrame(false)));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "cat/cat_link.h"
+#include "cat/frames.h"
 #include "console/keys.h"
 #include "support/fake_serial.h"
 
@@ -35,16 +37,27 @@ TEST(ScheduleFrequencyTest, TheDecimalTheOperatorTyped) {
 
 TEST(FineFrequencyTest, EightDigitsToTenHertz) {
     const std::pair<double, const char*> cases[] = {
-        {435'798'760.0, "43579876"},   {435'798'764.9, "43579876"}, {435'798'765.0, "43579877"},
-        {145'900'000.0, "14590000"},   {145'899'996.0, "14590000"}, {1'269'500'000.0, "C6950000"},
-        {1'599'999'990.0, "F9999999"}, {29'400'000.0, "02940000"},  {0.0, "00000000"},
+        {435'798'760.0, "43 57 98 76"},
+        {435'798'764.9, "43 57 98 76"},
+        {435'798'765.0, "43 57 98 77"},
+        {145'900'000.0, "14 59 00 00"},
+        {145'899'996.0, "14 59 00 00"},
+        {1'269'500'000.0, "C6 95 00 00"},
+        {1'599'999'990.0, "F9 99 99 99"},
+        {29'400'000.0, "02 94 00 00"},
+        {0.0, "00 00 00 00"},
     };
-    for (const auto& [hz, digits] : cases) {
+    for (const auto& [hz, bytes] : cases) {
         SCOPED_TRACE(hz);
-        EXPECT_EQ(fineFrequencyDigits(hz), std::optional<std::string>(digits));
+        const std::optional<std::int64_t> stepHz = stepFrequencyHz(hz);
+        ASSERT_TRUE(stepHz.has_value());
+        const auto frame = cat::frequencyFrame(cat::Vfo::SatRx, *stepHz);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(testing::hexBytes({frame->begin(), frame->begin() + 4}), bytes);
     }
-    for (double refused : {-10.0, 1.6e9, std::numeric_limits<double>::quiet_NaN()}) {
-        EXPECT_FALSE(fineFrequencyDigits(refused).has_value()) << refused;
+    for (double refused :
+         {-10.0, 1.6e9, 1'599'999'995.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(stepFrequencyHz(refused).has_value()) << refused;
     }
 }
 
@@ -53,15 +66,9 @@ TEST(FineFrequencyTest, FrameCarriesAllEightDigitsInPackedDecimal) {
     CatLink link(serial);
     link.catOn();
     serial.takeHex();
-    CommandSlots slots;
-    slots[0] = "kept";
-    EXPECT_TRUE(sendFineFrequencyFrame(link, slots, 435'798'760.0, 0x1E));
-    EXPECT_TRUE(sendFineFrequencyFrame(link, slots, 1'269'512'340.0, 0x2E));
-    EXPECT_FALSE(sendFineFrequencyFrame(link, slots, -1.0, 0x2E));
+    link.send(*cat::frequencyFrame(cat::Vfo::SatRx, *stepFrequencyHz(435'798'760.0)));
+    link.send(*cat::frequencyFrame(cat::Vfo::SatTx, *stepFrequencyHz(1'269'512'340.0)));
     EXPECT_EQ(serial.takeHex(), "43 57 98 76 1E C6 95 12 34 2E");
-    EXPECT_EQ(slots[0], "kept");
-    EXPECT_EQ(slots[7], "3");
-    EXPECT_EQ(slots[8], "0");
 }
 
 TEST(TransponderTuningTest, KeysMoveTheDownlinkAndTheUplinkFollows) {

@@ -154,10 +154,10 @@ TEST_F(ControlPortTest, ReadsAnswerWhatTheScreensSent) {
     EXPECT_EQ(ask(*client, "f"), "RPRT -11\n");
     // The manual panel: frequency 145.850 MHz, FM narrow with its 0x01 fillers; the set-up:
     // satellite mode on and the uplink 435.250 MHz.
-    link.sendFrame(0x14, 0x58, 0x50, 0x00, 0x01);
-    link.sendFrame(0x88, 0x01, 0x01, 0x01, 0x07);
-    link.sendFrame(0x00, 0x00, 0x00, 0x00, 0x0E);
-    link.sendFrame(0x43, 0x52, 0x50, 0x00, 0x2E);
+    link.sendFrame(FrameBytes{0x14, 0x58, 0x50, 0x00, 0x01});
+    link.sendFrame(FrameBytes{0x88, 0x01, 0x01, 0x01, 0x07});
+    link.sendFrame(FrameBytes{0x00, 0x00, 0x00, 0x00, 0x0E});
+    link.sendFrame(FrameBytes{0x43, 0x52, 0x50, 0x00, 0x2E});
     EXPECT_EQ(ask(*client, "f"), "145850000\n");
     EXPECT_EQ(ask(*client, "m", 2), "FMN\n8000\n");
     EXPECT_EQ(ask(*client, "i"), "435250000\n");
@@ -178,7 +178,7 @@ TEST_F(ControlPortTest, OnABusyLineAScreenFrameWaitsForNoQueuedClientFrame) {
     EXPECT_EQ(port.wakeInMs(), 28);  // 12 bytes of 11 bits at 4800 baud, rounded up
 
     // A panel key goes out at once, ahead of the queue; the rest wait for the line.
-    link.sendFrame(0x01, 0x01, 0x01, 0x01, 0x07);
+    link.sendFrame(FrameBytes{0x01, 0x01, 0x01, 0x01, 0x07});
     EXPECT_EQ(takeWrites(), std::vector<std::string>{"01 01 01 01 07"});
     serial.unsent = 0;
     port.service();
@@ -193,7 +193,7 @@ TEST_F(ControlPortTest, QueuedClientFramesAreNotedInLineOrder) {
     client->write("F 435800000\n");
     ASSERT_TRUE(serveUntil([&] { return client->received == "RPRT 0\n"; }));
     // The screens pass the queued CAT on and frequency: a frequency, then CAT off.
-    link.sendFrame(0x14, 0x58, 0x50, 0x00, 0x01);
+    link.sendFrame(FrameBytes{0x14, 0x58, 0x50, 0x00, 0x01});
     link.catOff();
     takeWrites();
     serial.unsent = 0;
@@ -241,15 +241,42 @@ TEST_P(ProgramEndTest, TheLastCatOffFollowsPttOffWhileAClientKeyed) {
     link.catOn();
     auto client = connect();
     EXPECT_EQ(ask(*client, "T 1"), "RPRT 0\n");
-    // The screens turned CAT off meanwhile: PTT off needs it on again.
-    link.catOff();
     takeWrites();
     (link.*GetParam())();
-    EXPECT_EQ(takeWrites(), (std::vector<std::string>{kCatOn, "00 00 00 00 88", kCatOff}));
+    EXPECT_EQ(takeWrites(), (std::vector<std::string>{"00 00 00 00 88", kCatOff}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, ProgramEndTest,
                          ::testing::Values(&CatLink::finalCatOff, &CatLink::releaseOnExit));
+
+// A screen's CAT off (the panel's X and Q, the scan, the satellite menu) never leaves the
+// transmitter keyed under it.
+TEST_F(ControlPortTest, EveryCatOffOfTheScreensFollowsPttOffWhileAClientKeyed) {
+    const std::pair<const char*, std::function<void()>> offs[] = {
+        {"CAT off", [&] { link.catOff(); }},
+        {"close, then CAT off",
+         [&] {
+             link.closeBeforeCatOff();
+             link.catOff();
+         }},
+    };
+    for (const auto& [name, off] : offs) {
+        SCOPED_TRACE(name);
+        link.catOn();
+        takeWrites();
+        auto client = connect();
+        EXPECT_EQ(ask(*client, "T 1"), "RPRT 0\n");
+        off();
+        EXPECT_EQ(takeWrites(),
+                  (std::vector<std::string>{"00 00 00 00 08", "00 00 00 00 88", kCatOff}));
+        // Unkeyed once: the next CAT off is CAT off alone.
+        link.catOff();
+        EXPECT_EQ(takeWrites(), std::vector<std::string>{kCatOff});
+        client->close();
+        serveUntil([&] { return port.openSessions() == 0; });
+        takeWrites();
+    }
+}
 
 TEST_F(ControlPortTest, WithoutAKeyedTransmitterTheEndIsCatOffAlone) {
     link.catOn();

@@ -1,6 +1,4 @@
-#include "cat/rig_bands.h"
-
-#include <regex>
+#include "cat/transceiver.h"
 
 namespace orbctl {
 namespace {
@@ -27,14 +25,22 @@ bool inTransceiverBand(std::uint64_t frequencyHz) {
     return false;
 }
 
-std::string flagOutOfBand(const std::string& line) {
-    // The frequency as the monitor writes it: megahertz, kilohertz, tens of hertz.
-    static const std::regex kFrequency(R"((\d{3,4})\.(\d{3})\.(\d{2}) MHz)");
-    std::smatch match;
-    if (!std::regex_search(line, match, kFrequency)) return line;
-    const std::uint64_t hz = std::stoull(match[1]) * 1'000'000 + std::stoull(match[2]) * 1'000 +
-                             std::stoull(match[3]) * 10;
-    return inTransceiverBand(hz) ? line : line + "  (OUTSIDE THE FT736R BANDS)";
+}  // namespace orbctl
+
+namespace orbctl::cat {
+
+std::optional<Mode> modeOfWord(std::string_view word) {
+    for (const ModeFacts& facts : kModes) {
+        if (facts.scheduleWord == word) return facts.mode;
+    }
+    return std::nullopt;
 }
 
-}  // namespace orbctl
+std::optional<Mode> modeOfCode(std::uint8_t code) {
+    for (const ModeFacts& facts : kModes) {
+        if (facts.code == code) return facts.mode;
+    }
+    return std::nullopt;
+}
+
+}  // namespace orbctl::cat
