@@ -68,7 +68,8 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
                 tracker.fire(due, nowS);
             } else {
                 tracker.endTracking();
-                sendSatelliteSetup(rt.link, table[due], slots);
+                sendSatelliteSetup(rt.link, table[due], slots,
+                                   settingsFor(rt.satelliteSettings, table[due].satellite));
             }
             console.setColor(0, 11);
             k = 1;

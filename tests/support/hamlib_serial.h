@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cat/cat_codes.h"
+#include "cat/transceiver.h"
 
 namespace orbctl::testing {
 
