@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "cat/cat_link.h"
-#include "console/console.h"
-#include "console/drive_files.h"
-#include "console/record_file.h"
+#include "console/clock.h"
 #include "orbit/satellite_view.h"
 #include "orbit/tle.h"
 #include "scan/pass_tracking.h"
 #include "schedule/schedule_table.h"
-#include "shell/edition.h"
 
 namespace {
 
@@ -40,28 +37,6 @@ class SimClock : public Clock {
     std::int64_t monotonicMs() override { return static_cast<std::int64_t>(timeS * 1000.0); }
     void sleepFor(int) override {}
     double timeS = 0.0;
-};
-
-class NullTerminal : public Terminal {
-  public:
-    void present(const Screen&, bool) override {}
-    std::optional<KeyEvent> readKey(int, std::span<DescriptorWatch>) override {
-        return std::nullopt;
-    }
-    bool keyWaiting() override { return false; }
-    void discardTypedKeys() override {}
-    void beep() override {}
-};
-
-class NoFiles : public DriveFiles {
-  public:
-    std::string readFile(std::string_view, std::size_t) override { return ""; }
-    void replaceFile(std::string_view, std::string_view) override {}
-    bool replaceFileIf(std::string_view, const std::optional<std::string>&,
-                       std::string_view) override {
-        return true;
-    }
-    void checkWritable(std::string_view) override {}
 };
 
 // The transceiver's view: the frequency each link was last set to, and when frames came.
@@ -168,19 +143,17 @@ int main(int argc, char** argv) {
     }
 
     SimClock clock;
-    NullTerminal terminal;
-    NoFiles noFiles;
     RigModel rig(clock);
-    Console console(terminal, clock);
     CatLink link(rig);
-    RecordFiles files(noFiles);
     SkySetup sky{station, {set}, 0.0, rate};
-    Runtime rt{console, link, files, editionFor('C'), &sky, nullptr};
     ScheduleTable table;
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) table[k] = kDefaultEntry;
     table[1] = {"BENCH", "ON", "LSB", 145.9f, "USB", 435.8f, "AOS"};
-    CommandSlots slots;
-    PassTracker tracker(rt, table, slots);
+    PassTracker tracker(table, skyTracksFor(&sky, table), sky.dopplerRatePerS);
+    // Carries out a plan as the scan does (the bench's set-up is always tracked).
+    const auto apply = [&link](const TrackingPlan& plan) {
+        for (const FrameBytes& frame : plan.frames) link.send(frame);
+    };
     const orbit::SatelliteView view(set, station, 0.0);
 
     // The scan's wake-ups: at the moments the tracker asks for.
@@ -194,8 +167,9 @@ int main(int argc, char** argv) {
         while (nextWakeS <= t) {
             clock.timeS = nextWakeS;
             ++wakeUps;
-            tracker.service(clock.timeS);
-            if (const int k = tracker.dueAtAos(clock.timeS); k != 0) tracker.fire(k, clock.timeS);
+            apply(tracker.service(clock.timeS));
+            if (const int k = tracker.dueAtAos(clock.timeS); k != 0)
+                apply(tracker.fire(k, clock.timeS));
             nextWakeS = tracker.nextMomentS().value_or(pass.losUnixTimeS + 10.0);
             if (nextWakeS <= clock.timeS) nextWakeS = clock.timeS + 0.001;
         }

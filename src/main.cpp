@@ -25,7 +25,6 @@
 #include "platform/tle_files.h"
 #include "scan/pass_tracking.h"
 #include "schedule/satellite_settings_file.h"
-#include "schedule/schedule_file.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -87,7 +86,6 @@ int main(int argc, char** argv) {
 
     Settings settings;
     std::unique_ptr<TermiosSerialDevice> serial;
-    std::unique_ptr<PortTrace> fileTrace;
     std::unique_ptr<LineListener> listener;
     try {
         settings = readSettings([](const char* name) { return std::getenv(name); });
@@ -98,7 +96,6 @@ int main(int argc, char** argv) {
                                     edition, program);
         }
         serial = std::make_unique<TermiosSerialDevice>(settings);
-        fileTrace = std::make_unique<PortTrace>(settings.trace);
         // Bound before the screen, so a port in use is a settings error; clients are taken
         // once the operator has chosen the serial port.
         if (settings.rigctld) {
@@ -131,8 +128,9 @@ int main(int argc, char** argv) {
 
     SystemClock clock;
     DirectoryDrive drive(settings);
-    DirectoryFiles driveFiles(drive,
-                              [&fileTrace](const std::string& event) { fileTrace->note(event); });
+    // The one trace: the serial device's port events, the files' remarks and the tracking's.
+    Trace& trace = serial->trace();
+    DirectoryFiles driveFiles(drive, &trace);
     Console console(*terminal, clock);
     CatLink link(*serial);
     std::optional<ControlPort> controlPort;
@@ -142,9 +140,10 @@ int main(int argc, char** argv) {
     }
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
-    rt.traceNote = [&fileTrace](const std::string& text) { fileTrace->note(text); };
-    rt.driveFiles = &driveFiles;
-    reloadSatelliteSettings(rt);
+    rt.trace = &trace;
+    SatelliteSettingsStore satelliteSettings(driveFiles, edition.dataDrive, trace);
+    satelliteSettings.reload();
+    rt.settings = &satelliteSettings;
     // With a station, the scan follows the satellites whose TLE sets it finds; damaged sets
     // and unreadable files are remarked in the trace, since the screen is about to start.
     SkySetup sky;
@@ -154,8 +153,8 @@ int main(int argc, char** argv) {
         sky.dopplerRatePerS = settings.dopplerRatePerS;
         const TleLoad load = loadTleFiles(tleFilePaths(
             settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC));
-        for (const std::string& message : load.unreadable) fileTrace->note(message);
-        for (const std::string& warning : load.warnings) fileTrace->note(warning);
+        for (const std::string& message : load.unreadable) trace.note(message);
+        for (const std::string& warning : load.warnings) trace.note(warning);
         sky.sets = load.sets;
         rt.sky = &sky;
     }

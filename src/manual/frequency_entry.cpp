@@ -28,8 +28,7 @@ bool isAccepted(const std::string& key) {
 
 }  // namespace
 
-void frequencyEntry(Runtime& rt, CommandSlots& slots) {
-    Console& console = rt.console;
+void frequencyEntry(Console& console, CatLink& link, CommandSlots& slots) {
     console.setColor(2, 0);
     console.moveCursor(kFrequencyRow, kDisplayColumn);
     console.printText(std::string(10, ' '));
@@ -65,7 +64,7 @@ void frequencyEntry(Runtime& rt, CommandSlots& slots) {
     console.printText(std::string(12, ' '));
     console.moveCursor(kFrequencyRow, kDisplayColumn);
     console.printText(frequencyFinalText(slots));
-    sendFrequency(rt.link, slots);
+    sendFrequency(link, slots);
 }
 
 void sendFrequency(CatLink& link, const CommandSlots& slots) {

@@ -2,13 +2,13 @@
 
 #include "cat/cat_link.h"
 #include "cat/command_slots.h"
-#include "shell/runtime.h"
+#include "console/console.h"
 
 namespace orbctl {
 
 // Key E of the panel: up to six digits from the hundreds of megahertz down, then the
 // frequency frame.
-void frequencyEntry(Runtime& rt, CommandSlots& slots);
+void frequencyEntry(Console& console, CatLink& link, CommandSlots& slots);
 
 // The main frequency frame of the digit slots 1..8 (which the entry always leaves holding
 // eight decimal digits).

@@ -44,23 +44,22 @@ void drawPanel(Console& console) {
     console.printText("Mode");
 }
 
-void sendMode(Runtime& rt, cat::Mode mode, const char* status) {
-    rt.link.send(cat::modeFrame(cat::Vfo::Main, mode, cat::Filler::Panel));
-    rt.console.moveCursor(kStatusRow, kModeColumn);
-    rt.console.setColor(2, 0);
-    rt.console.printText(status);
+void sendMode(Console& console, CatLink& link, cat::Mode mode, const char* status) {
+    link.send(cat::modeFrame(cat::Vfo::Main, mode, cat::Filler::Panel));
+    console.moveCursor(kStatusRow, kModeColumn);
+    console.setColor(2, 0);
+    console.printText(status);
 }
 
-void sendDuplex(Runtime& rt, bool on, const char* status) {
-    rt.link.send(cat::splitFrame(on, cat::Filler::Panel));
-    rt.console.moveCursor(kStatusRow, kDuplexColumn);
-    rt.console.printText(status);
+void sendDuplex(Console& console, CatLink& link, bool on, const char* status) {
+    link.send(cat::splitFrame(on, cat::Filler::Panel));
+    console.moveCursor(kStatusRow, kDuplexColumn);
+    console.printText(status);
 }
 
 }  // namespace
 
-void manualPanel(Runtime& rt, CommandSlots& slots) {
-    Console& console = rt.console;
+void manualPanel(Console& console, CatLink& link, CommandSlots& slots) {
     drawPanel(console);
     for (;;) {
         console.setColor(0, 15);
@@ -72,32 +71,32 @@ void manualPanel(Runtime& rt, CommandSlots& slots) {
         console.moveCursor(kStatusRow, kModeColumn);
         console.setColor(2, 0);
         if (isKeyLetter(key, 'U')) {
-            sendMode(rt, cat::Mode::Usb, " USB   ");
+            sendMode(console, link, cat::Mode::Usb, " USB   ");
         } else if (isKeyLetter(key, 'D')) {
-            sendDuplex(rt, true, "DUPLEX    ");
+            sendDuplex(console, link, true, "DUPLEX    ");
         } else if (isKeyLetter(key, 'G')) {
-            sendDuplex(rt, false, "DUPLEX OFF");
+            sendDuplex(console, link, false, "DUPLEX OFF");
         } else if (isKeyLetter(key, 'L')) {
-            sendMode(rt, cat::Mode::Lsb, " LSB   ");
+            sendMode(console, link, cat::Mode::Lsb, " LSB   ");
         } else if (isKeyLetter(key, 'A')) {
-            sendMode(rt, cat::Mode::Cw, "CW - W");
+            sendMode(console, link, cat::Mode::Cw, "CW - W");
         } else if (isKeyLetter(key, 'F')) {
-            sendMode(rt, cat::Mode::FmNarrow, "FM - N");
+            sendMode(console, link, cat::Mode::FmNarrow, "FM - N");
         } else if (isKeyLetter(key, 'N')) {
-            sendMode(rt, cat::Mode::CwNarrow, "CW - N");
+            sendMode(console, link, cat::Mode::CwNarrow, "CW - N");
         } else if (isKeyLetter(key, 'W')) {
-            sendMode(rt, cat::Mode::Fm, "FM - W");
+            sendMode(console, link, cat::Mode::Fm, "FM - W");
         } else if (isKeyLetter(key, 'Q')) {
-            rt.link.catOff();
+            link.catOff();
             console.clearScreen();
             console.setColor(0, 11);
             return;
         } else if (isKeyLetter(key, 'E')) {
-            frequencyEntry(rt, slots);
+            frequencyEntry(console, link, slots);
         } else if (isKeyLetter(key, 'X')) {
-            rt.link.catOff();
+            link.catOff();
         } else if (isKeyLetter(key, 'O')) {
-            rt.link.catOn();
+            link.catOn();
         }
     }
 }

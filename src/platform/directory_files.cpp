@@ -393,11 +393,11 @@ DirectoryFiles::Resolved DirectoryFiles::resolve(std::string_view name) const {
         if (!last && !match.exists) {
             fail(ErrorCode::PathNotFound, directory / std::string(part), ENOENT);
         }
-        if (match.spellings.size() > 1 && note_) {
+        if (match.spellings.size() > 1 && trace_ != nullptr) {
             std::string spellings;
             for (const std::string& spelling : match.spellings) spellings += " " + spelling;
-            note_("file " + std::string(name) + ": spellings on disk" + spellings + "; using " +
-                  match.fileName);
+            trace_->note("file " + std::string(name) + ": spellings on disk" + spellings +
+                         "; using " + match.fileName);
         }
         directory /= match.fileName;
         resolved.exists = match.exists;

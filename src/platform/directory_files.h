@@ -10,6 +10,7 @@
 #include "console/data_drive.h"
 #include "console/drive_files.h"
 #include "console/run_error.h"
+#include "console/trace.h"
 
 namespace orbctl {
 
@@ -46,10 +47,10 @@ FileMatch matchIgnoringCase(const std::filesystem::path& directory, std::string_
 // place from the complete new content.
 class DirectoryFiles : public DriveFiles {
   public:
-    // note: told of anything worth a line in the trace (a name with two spellings on disk).
-    explicit DirectoryFiles(const DataDrive& drive,
-                            std::function<void(const std::string&)> note = {})
-        : drive_(drive), note_(std::move(note)) {}
+    // trace: told of anything worth a line in it (a name with two spellings on disk); none:
+    // nothing is told.
+    explicit DirectoryFiles(const DataDrive& drive, Trace* trace = nullptr)
+        : drive_(drive), trace_(trace) {}
 
     std::string readFile(std::string_view name, std::size_t limit) override;
     void replaceFile(std::string_view name, std::string_view content) override;
@@ -66,7 +67,7 @@ class DirectoryFiles : public DriveFiles {
     std::optional<std::string> readResolved(const Resolved& file, std::size_t limit) const;
 
     const DataDrive& drive_;
-    std::function<void(const std::string&)> note_;
+    Trace* trace_;
 };
 
 }  // namespace orbctl

@@ -36,6 +36,10 @@ class TermiosSerialDevice : public SerialDevice {
     bool isOpen() const override { return fd_ >= 0; }
     std::size_t unsentBytes() const override;
 
+    // The port trace (ORBCTL_TRACE) the device writes its events to, and the one trace every
+    // other part of the program remarks in.
+    PortTrace& trace() { return trace_; }
+
     // Closes the port if open and gives up the claim, restoring the device's settings; for
     // endings that skip the destructor (re-raising a signal). Safe to call twice.
     void releaseClaim() noexcept;

@@ -11,6 +11,7 @@
 #include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
+#include "scan/tracking.h"
 
 namespace orbctl {
 namespace {
@@ -27,6 +28,21 @@ constexpr std::int64_t kStepMs = 66;
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
 
+// Carries out what the tracking planned: frames, a plain set-up, the status row, the notes.
+void apply(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots,
+           const TrackingPlan& plan) {
+    for (const FrameBytes& frame : plan.frames) scan.link.send(frame);
+    if (plan.plainSetup != 0) sendSatelliteSetup(scan.link, table[plan.plainSetup], slots);
+    if (plan.row != TrackingPlan::Row::Keep) {
+        Console& console = scan.console;
+        console.setColor(0, 11);
+        console.moveCursor(kTrackingStatusRow, 1);
+        console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
+                                                              : std::string(79, ' '));
+    }
+    for (const std::string& note : plan.notes) scan.trace.note(note);
+}
+
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
     console.moveCursor(24, 50);
     console.printText("S-STOP  TIME=");
@@ -37,14 +53,16 @@ void showStatusLine(Console& console, const ScheduleEntry& entry) {
 
 }  // namespace
 
-void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
-    Console& console = rt.console;
-    rt.link.catOff();
+void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots) {
+    Console& console = scan.console;
+    scan.link.catOff();
     console.selectTextMode();
     console.setColor(0, 11);
 
     FiredThisMinute fired;
-    PassTracker tracker(rt, table, slots);
+    PassTracker tracker(
+        table, skyTracksFor(scan.sky, table),
+        scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -56,7 +74,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         drawClockLine(console, now);
         console.selectTextMode();
         console.setColor(0, 11);
-        tracker.service(nowS);
+        apply(scan, table, slots, tracker.service(nowS));
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired.enterMinute(clockMinute);
@@ -65,11 +83,12 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
             const int due = atAos != 0 ? atAos : k;
             if (atAos == 0) fired.add(k);
             if (tracker.tracked(due)) {
-                tracker.fire(due, nowS);
+                apply(scan, table, slots, tracker.fire(due, nowS));
             } else {
-                tracker.endTracking();
-                sendSatelliteSetup(rt.link, table[due], slots,
-                                   settingsFor(rt.satelliteSettings, table[due].satellite));
+                apply(scan, table, slots, tracker.endTracking());
+                sendSatelliteSetup(
+                    scan.link, table[due], slots,
+                    scan.settings != nullptr ? scan.settings->find(table[due].satellite) : nullptr);
             }
             console.setColor(0, 11);
             k = 1;
@@ -85,7 +104,7 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         if (auto due = msUntilNextDue(table, now, fired)) {
             console.wakeAt(stepStartMs + *due);
             if (*due > kPortLeadMs) console.wakeAt(stepStartMs + *due - kPortLeadMs);
-            if (*due > 0 && *due <= kPortLeadMs) rt.link.prepareCatOn();
+            if (*due > 0 && *due <= kPortLeadMs) scan.link.prepareCatOn();
         }
         // The next AOS or Doppler update, on the monotonic scale of the wait.
         if (auto nextS = tracker.nextMomentS()) {
@@ -94,8 +113,8 @@ void autoScan(Runtime& rt, const ScheduleTable& table, CommandSlots& slots) {
         }
         const std::string key = console.pollKey();
         if (isKeyLetter(key, 'S')) {
-            tracker.stop();
-            rt.link.catOff();
+            apply(scan, table, slots, tracker.stop());
+            scan.link.catOff();
             return;
         }
         tracker.takeKey(key, console.clock().unixTimeS());

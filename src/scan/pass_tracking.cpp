@@ -20,14 +20,11 @@ constexpr double kRateSpanS = 0.5;
 // The pass search finds AOS to within a second: an entry fired at its AOS may find the
 // satellite a hair below the threshold, and its pass is still the one beginning now.
 constexpr double kAosToleranceS = 1.0;
-
-// The frequency frame of a link that moved; nothing for one that stays.
-void sendFrequencyOf(CatLink& link, cat::Vfo vfo, std::optional<double> hz) {
-    if (!hz) return;
-    const std::optional<std::int64_t> stepHz = stepFrequencyHz(*hz);
-    if (!stepHz) return;
-    if (const auto frame = cat::frequencyFrame(vfo, *stepHz)) link.send(*frame);
-}
+// The scan looks at the tracking many times a second: a reading further back than this, or
+// further ahead than the longest a loaded machine may leave the scan, is a clock set to
+// another time (by hand, or by a time service correcting it).
+constexpr double kClockBackS = 1.0;
+constexpr double kClockAheadS = 10.0;
 
 std::string fixed1(double value) {
     char text[32];
@@ -35,13 +32,38 @@ std::string fixed1(double value) {
     return text;
 }
 
+// Answers for a TLE set through the orbit model.
+class ViewTrack : public SkyTrack {
+  public:
+    explicit ViewTrack(orbit::SatelliteView view) : view_(std::move(view)) {}
+    bool isUp(double unixTimeS) const override { return view_.isUp(unixTimeS); }
+    std::optional<orbit::Pass> nextPass(double fromUnixTimeS, double horizonS) const override {
+        return view_.nextPass(fromUnixTimeS, horizonS);
+    }
+    std::optional<orbit::DopplerFrequencies> dopplerAt(double frequencyAtSatelliteHz,
+                                                       double unixTimeS) const override {
+        return view_.dopplerAt(frequencyAtSatelliteHz, unixTimeS);
+    }
+    orbit::Look lookAt(double unixTimeS) const override { return view_.lookAt(unixTimeS); }
+
+  private:
+    orbit::SatelliteView view_;
+};
+
+// A frequency frame of a link at the 10 Hz step; nothing for a link that stays or a
+// frequency no frame carries.
+void addFrequency(std::vector<FrameBytes>& frames, cat::Vfo vfo, std::optional<double> hz) {
+    if (!hz) return;
+    const std::optional<std::int64_t> stepHz = stepFrequencyHz(*hz);
+    if (!stepHz) return;
+    if (const auto frame = cat::frequencyFrame(vfo, *stepHz)) frames.push_back(*frame);
+}
+
 }  // namespace
 
-PassTracker::PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& slots)
-    : rt_(rt), table_(table), slots_(slots) {
-    const SkySetup* sky = rt.sky;
-    if (sky == nullptr || !sky->station) return;
-    dopplerRatePerS_ = sky->dopplerRatePerS;
+SkyTracks skyTracksFor(const SkySetup* sky, const ScheduleTable& table) {
+    SkyTracks tracks;
+    if (sky == nullptr || !sky->station) return tracks;
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         const ScheduleEntry& entry = table[k];
         if (entry.satellite == "NOSAT") continue;
@@ -49,9 +71,23 @@ PassTracker::PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& 
         if (set == nullptr) continue;
         orbit::SatelliteView view(*set, *sky->station, sky->minElevationDeg);
         if (view.setupError() != orbit::ModelError::None) continue;
-        views_[static_cast<std::size_t>(k)].emplace(std::move(view));
+        tracks[static_cast<std::size_t>(k)] = std::make_unique<ViewTrack>(std::move(view));
     }
+    return tracks;
 }
+
+void TrackingPlan::append(TrackingPlan later) {
+    frames.insert(frames.end(), later.frames.begin(), later.frames.end());
+    if (later.plainSetup != 0) plainSetup = later.plainSetup;
+    if (later.row != Row::Keep) {
+        row = later.row;
+        rowText = std::move(later.rowText);
+    }
+    notes.insert(notes.end(), later.notes.begin(), later.notes.end());
+}
+
+PassTracker::PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS)
+    : table_(table), tracks_(std::move(tracks)), dopplerRatePerS_(dopplerRatePerS) {}
 
 int PassTracker::dueAtAos(double unixTimeS) {
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
@@ -61,15 +97,14 @@ int PassTracker::dueAtAos(double unixTimeS) {
 }
 
 bool PassTracker::aosDue(int k, double unixTimeS) {
-    const auto index = static_cast<std::size_t>(k);
     if (!startsAtAos(k)) return false;
-    AosPlan& plan = plans_[index];
+    AosPlan& plan = plans_[static_cast<std::size_t>(k)];
     const bool passOver = plan.pass && unixTimeS >= plan.pass->losUnixTimeS;
     const bool searchDue = !plan.pass && unixTimeS >= plan.searchAgainS;
     if (!plan.searched || passOver || searchDue) {
         plan.searched = true;
         plan.fired = false;
-        plan.pass = views_[index]->nextPass(unixTimeS, kPassHorizonS);
+        plan.pass = track(k).nextPass(unixTimeS, kPassHorizonS);
         plan.searchAgainS = unixTimeS + kPassHorizonS / 2.0;
     }
     return plan.pass && !plan.fired && unixTimeS >= plan.pass->aosUnixTimeS;
@@ -77,22 +112,20 @@ bool PassTracker::aosDue(int k, double unixTimeS) {
 
 std::optional<LinkFrequencies> PassTracker::wanted(int k, const TransponderTuning& tuning,
                                                    double unixTimeS) const {
-    const orbit::SatelliteView& view = *views_[static_cast<std::size_t>(k)];
     const ScheduleEntry& entry = table_[k];
-    const auto down =
-        view.dopplerAt(scheduleFrequencyHz(entry.satRxFreq) + tuning.downlinkShiftHz(), unixTimeS);
-    const auto up =
-        view.dopplerAt(scheduleFrequencyHz(entry.satTxFreq) + tuning.uplinkShiftHz(), unixTimeS);
+    const auto down = track(k).dopplerAt(
+        scheduleFrequencyHz(entry.satRxFreq) + tuning.downlinkShiftHz(), unixTimeS);
+    const auto up = track(k).dopplerAt(
+        scheduleFrequencyHz(entry.satTxFreq) + tuning.uplinkShiftHz(), unixTimeS);
     if (!down || !up) return std::nullopt;
     return LinkFrequencies{down->downlinkHz, up->uplinkHz};
 }
 
-void PassTracker::fire(int k, double unixTimeS) {
-    endTracking();
-    const auto index = static_cast<std::size_t>(k);
-    AosPlan& plan = plans_[index];
-    if (plan.pass && unixTimeS >= plan.pass->aosUnixTimeS && unixTimeS < plan.pass->losUnixTimeS) {
-        plan.fired = true;
+TrackingPlan PassTracker::fire(int k, double unixTimeS) {
+    TrackingPlan plan = endTracking();
+    AosPlan& aos = plans_[static_cast<std::size_t>(k)];
+    if (aos.pass && unixTimeS >= aos.pass->aosUnixTimeS && unixTimeS < aos.pass->losUnixTimeS) {
+        aos.fired = true;
     }
 
     const ScheduleEntry& entry = table_[k];
@@ -100,90 +133,127 @@ void PassTracker::fire(int k, double unixTimeS) {
     const std::optional<LinkFrequencies> corrected = wanted(k, tuning, unixTimeS);
     if (!corrected) {
         // The model has failed for this time (a decayed satellite): the plain set-up.
-        note("track " + entry.satellite + ": no orbit at this time, plain set-up");
-        sendSatelliteSetup(rt_.link, entry, slots_);
-        return;
+        plan.plainSetup = k;
+        plan.notes.push_back("track " + entry.satellite + ": no orbit at this time, plain set-up");
+        return plan;
     }
 
-    CatLink& link = rt_.link;
-    link.catOn();
-    for (const FrameBytes& frame : setupFrames(entry, {stepFrequencyHz(corrected->uplinkHz),
-                                                       stepFrequencyHz(corrected->downlinkHz)})) {
-        link.send(frame);
-    }
+    plan.frames.push_back(cat::catOnFrame());
+    const std::vector<FrameBytes> setup = setupFrames(
+        entry, {stepFrequencyHz(corrected->uplinkHz), stepFrequencyHz(corrected->downlinkHz)});
+    plan.frames.insert(plan.frames.end(), setup.begin(), setup.end());
 
-    const orbit::SatelliteView& view = *views_[index];
-    const std::optional<orbit::Pass> pass = view.nextPass(unixTimeS, kPassHorizonS);
+    const SkyTrack& sky = track(k);
+    const std::optional<orbit::Pass> pass = sky.nextPass(unixTimeS, kPassHorizonS);
     const bool inPass =
-        pass && (view.isUp(unixTimeS) || pass->aosUnixTimeS <= unixTimeS + kAosToleranceS);
+        pass && (sky.isUp(unixTimeS) || pass->aosUnixTimeS <= unixTimeS + kAosToleranceS);
     if (!inPass) {
-        link.catOff();
-        note("track " + entry.satellite + " set-up below the horizon: down " +
-             megahertzText(corrected->downlinkHz) + " up " + megahertzText(corrected->uplinkHz) +
-             ", CAT off");
-        return;
+        plan.frames.push_back(cat::catOffFrame());
+        plan.notes.push_back("track " + entry.satellite + " set-up below the horizon: down " +
+                             megahertzText(corrected->downlinkHz) + " up " +
+                             megahertzText(corrected->uplinkHz) + ", CAT off");
+        return plan;
     }
     active_.emplace(
         Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_)});
     active_->updater.setupSent(*corrected, unixTimeS);
-    showStatus(unixTimeS);
-    note("track " + entry.satellite + " set-up: down " + megahertzText(corrected->downlinkHz) +
-         " up " + megahertzText(corrected->uplinkHz) + ", LOS in " +
-         fixed1(pass->losUnixTimeS - unixTimeS) + " s");
+    plan.row = TrackingPlan::Row::Show;
+    plan.rowText = statusText(unixTimeS);
+    plan.notes.push_back("track " + entry.satellite + " set-up: down " +
+                         megahertzText(corrected->downlinkHz) + " up " +
+                         megahertzText(corrected->uplinkHz) + ", LOS in " +
+                         fixed1(pass->losUnixTimeS - unixTimeS) + " s");
     planNext(unixTimeS);
+    return plan;
 }
 
-void PassTracker::endTracking() {
-    if (!active_) return;
-    rt_.link.catOff();
-    note("track " + table_[active_->k].satellite + " ended, CAT off");
-    stop();
+TrackingPlan PassTracker::endTracking() {
+    if (!active_) return {};
+    return lost(" ended");
 }
 
-void PassTracker::stop() {
-    if (!active_) return;
-    clearStatus();
+TrackingPlan PassTracker::lost(const std::string& why) {
+    TrackingPlan plan;
+    plan.frames.push_back(cat::catOffFrame());
+    plan.notes.push_back("track " + satellite() + why + ", CAT off");
+    plan.append(stop());
+    return plan;
+}
+
+TrackingPlan PassTracker::stop() {
+    if (!active_) return {};
     active_.reset();
+    TrackingPlan plan;
+    plan.row = TrackingPlan::Row::Clear;
+    return plan;
 }
 
-void PassTracker::service(double unixTimeS) {
-    if (!active_) return;
+TrackingPlan PassTracker::clockMoved(double unixTimeS) {
+    // Every AOS entry plans its pass from the new time.
+    for (AosPlan& aos : plans_) aos = AosPlan{};
+    if (!active_) return {};
     Active& active = *active_;
-    const orbit::SatelliteView& view = *views_[static_cast<std::size_t>(active.k)];
+    const SkyTrack& sky = track(active.k);
+    const std::optional<orbit::Pass> pass =
+        sky.isUp(unixTimeS) ? sky.nextPass(unixTimeS, kPassHorizonS) : std::nullopt;
+    if (!pass) return lost(" not up at the clock's new time");
+    // Still up: the pass in progress is the one being tracked, and the updates go on from
+    // the new time.
+    AosPlan& aos = plans_[static_cast<std::size_t>(active.k)];
+    aos.searched = true;
+    aos.pass = pass;
+    aos.fired = true;
+    active.losS = pass->losUnixTimeS;
+    active.updater.restartAt(unixTimeS);
+    active.nextUpdateS = unixTimeS;
+    return {};
+}
+
+TrackingPlan PassTracker::service(double unixTimeS) {
+    TrackingPlan plan;
+    const bool moved = lastServiceS_ && (unixTimeS < *lastServiceS_ - kClockBackS ||
+                                         unixTimeS > *lastServiceS_ + kClockAheadS);
+    lastServiceS_ = unixTimeS;
+    if (moved) plan = clockMoved(unixTimeS);
+    if (!active_) return plan;
+    Active& active = *active_;
+    const SkyTrack& sky = track(active.k);
     if (unixTimeS >= active.losS) {
         const std::optional<orbit::Pass> pass =
-            view.isUp(unixTimeS) ? view.nextPass(unixTimeS, kPassHorizonS) : std::nullopt;
+            sky.isUp(unixTimeS) ? sky.nextPass(unixTimeS, kPassHorizonS) : std::nullopt;
         if (!pass) {
-            rt_.link.catOff();
-            note("track " + table_[active.k].satellite + " LOS, CAT off");
-            stop();
-            return;
+            plan.append(lost(" LOS"));
+            return plan;
         }
-        // The search put LOS a moment early: follow on to the LOS found now.
+        // The search put LOS a moment early: follow on to the LOS found now, which is also
+        // the end of the pass its AOS entry fired for (it must not fire again for it).
         active.losS = pass->losUnixTimeS;
+        AosPlan& aos = plans_[static_cast<std::size_t>(active.k)];
+        if (aos.pass && aos.fired) aos.pass->losUnixTimeS = active.losS;
     }
-    if (unixTimeS < active.nextUpdateS) return;
+    if (unixTimeS < active.nextUpdateS) return plan;
 
     const std::optional<LinkFrequencies> target = wanted(active.k, active.tuning, unixTimeS);
     if (!target) {
-        rt_.link.catOff();
-        note("track " + table_[active.k].satellite + ": no orbit at this time, CAT off");
-        stop();
-        return;
+        plan.append(lost(": no orbit at this time"));
+        return plan;
     }
     const LinkUpdate update = active.updater.update(*target, unixTimeS);
-    sendFrequencyOf(rt_.link, cat::Vfo::SatTx, update.uplinkHz);
-    sendFrequencyOf(rt_.link, cat::Vfo::SatRx, update.downlinkHz);
+    addFrequency(plan.frames, cat::Vfo::SatTx, update.uplinkHz);
+    addFrequency(plan.frames, cat::Vfo::SatRx, update.downlinkHz);
     if (!update.empty()) {
-        showStatus(unixTimeS);
+        plan.row = TrackingPlan::Row::Show;
+        plan.rowText = statusText(unixTimeS);
         const LinkFrequencies& sent = active.updater.lastSent();
         std::string links = update.downlinkHz && update.uplinkHz ? "both"
                             : update.downlinkHz                  ? "down"
                                                                  : "up";
-        note("track " + table_[active.k].satellite + " update " + links + ": down " +
-             megahertzText(sent.downlinkHz) + " up " + megahertzText(sent.uplinkHz));
+        plan.notes.push_back("track " + satellite() + " update " + links + ": down " +
+                             megahertzText(sent.downlinkHz) + " up " +
+                             megahertzText(sent.uplinkHz));
     }
     planNext(unixTimeS);
+    return plan;
 }
 
 void PassTracker::planNext(double unixTimeS) {
@@ -218,9 +288,8 @@ std::optional<double> PassTracker::nextMomentS() const {
         consider(active_->losS);
     }
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        const auto index = static_cast<std::size_t>(k);
         if (!startsAtAos(k)) continue;
-        const AosPlan& plan = plans_[index];
+        const AosPlan& plan = plans_[static_cast<std::size_t>(k)];
         if (!plan.searched) continue;
         if (!plan.pass) {
             consider(plan.searchAgainS);
@@ -231,25 +300,10 @@ std::optional<double> PassTracker::nextMomentS() const {
     return next;
 }
 
-void PassTracker::showStatus(double unixTimeS) {
-    const Active& active = *active_;
-    const orbit::Look look = views_[static_cast<std::size_t>(active.k)]->lookAt(unixTimeS);
-    Console& console = rt_.console;
-    console.setColor(0, 11);
-    console.moveCursor(kTrackingStatusRow, 1);
-    console.printText(trackingStatusText(table_[active.k].satellite, look.angles.azimuthDeg,
-                                         look.angles.elevationDeg, active.updater.lastSent()));
-}
-
-void PassTracker::clearStatus() {
-    Console& console = rt_.console;
-    console.setColor(0, 11);
-    console.moveCursor(kTrackingStatusRow, 1);
-    console.printText(std::string(79, ' '));
-}
-
-void PassTracker::note(const std::string& text) const {
-    if (rt_.traceNote) rt_.traceNote(text);
+std::string PassTracker::statusText(double unixTimeS) const {
+    const orbit::Look look = track(active_->k).lookAt(unixTimeS);
+    return trackingStatusText(satellite(), look.angles.azimuthDeg, look.angles.elevationDeg,
+                              active_->updater.lastSent());
 }
 
 }  // namespace orbctl

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cat/command_slots.h"
+#include "cat/transceiver.h"
+#include "orbit/doppler.h"
 #include "orbit/satellite_view.h"
 #include "orbit/station.h"
 #include "orbit/tle.h"
 #include "scan/tracking.h"
 #include "schedule/schedule_table.h"
-#include "shell/runtime.h"
 
 namespace orbctl {
 
@@ -30,41 +31,84 @@ struct SkySetup {
 // just above the scan's own line.
 inline constexpr int kTrackingStatusRow = 23;
 
-// The scan's side of following satellites, for one run of the scan. An entry is tracked when
-// its satellite has a TLE set and the station is known; its frequencies are those at the
-// satellite. While a pass is tracked, CAT stays on and the SAT TX and SAT RX frequency frames
-// follow the Doppler shift; at LOS CAT goes off. Times are Unix seconds, read by the caller.
+// A satellite seen from the station, as the tracking asks about it (orbit::SatelliteView
+// answers for a TLE set; tests answer with a script). Times are Unix seconds.
+class SkyTrack {
+  public:
+    virtual ~SkyTrack() = default;
+    // True when the satellite is at or above the minimum elevation (false on a model error).
+    virtual bool isUp(double unixTimeS) const = 0;
+    // The pass in progress at a time, or else the next one within a horizon; nothing when
+    // none or on a model error.
+    virtual std::optional<orbit::Pass> nextPass(double fromUnixTimeS, double horizonS) const = 0;
+    // The ground frequencies for a frequency at the satellite; nothing on a model error.
+    virtual std::optional<orbit::DopplerFrequencies> dopplerAt(double frequencyAtSatelliteHz,
+                                                               double unixTimeS) const = 0;
+    // Look angles at a time.
+    virtual orbit::Look lookAt(double unixTimeS) const = 0;
+};
+
+// One track per schedule entry (index 1..24); none for an entry that is not tracked.
+using SkyTracks = std::array<std::unique_ptr<SkyTrack>, ScheduleTable::kSlots>;
+
+// The tracks of a table: an entry is tracked when the station is known and its satellite has
+// a TLE set the model takes ("NOSAT" never is). No setup (nullptr): nothing is tracked.
+SkyTracks skyTracksFor(const SkySetup* sky, const ScheduleTable& table);
+
+// What the tracking asks the scan to do, in this order: send the frames (CAT on and CAT off
+// among them), set an entry up plainly, change the status row, write the notes to the port
+// trace.
+struct TrackingPlan {
+    enum class Row { Keep, Show, Clear };
+
+    std::vector<FrameBytes> frames;
+    int plainSetup = 0;  // the entry to set up with sendSatelliteSetup; 0 for none
+    Row row = Row::Keep;
+    std::string rowText;  // the status row's 79 characters, for Row::Show
+    std::vector<std::string> notes;
+
+    // Adds what a later plan asks for: its frames and notes after these; its row and plain
+    // set-up where it asks for one.
+    void append(TrackingPlan later);
+};
+
+// The scan's side of following satellites, for one run of the scan: a planner that reads no
+// clock and sends nothing. An entry is tracked when it has a SkyTrack; its frequencies are
+// those at the satellite. While a pass is tracked, CAT stays on and the SAT TX and SAT RX
+// frequency frames follow the Doppler shift; at LOS CAT goes off. Times are Unix seconds,
+// read by the caller, who carries out every plan returned.
 class PassTracker {
   public:
-    PassTracker(Runtime& rt, const ScheduleTable& table, CommandSlots& slots);
+    PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS);
 
     // True when entry k is tracked.
-    bool tracked(int k) const { return views_[static_cast<std::size_t>(k)].has_value(); }
+    bool tracked(int k) const { return tracks_[static_cast<std::size_t>(k)] != nullptr; }
     // True when entry k is tracked and its START TIME is "AOS": it fires at AOS only, never by
     // the clock minute its text would read as. (An untracked entry's "AOS" reads as 0, as any
     // text that does not begin with a number.)
     bool startsAtAos(int k) const { return tracked(k) && isAosStartTime(table_[k].startTime); }
     // The first entry that starts at AOS whose satellite's pass has begun without the entry
-    // having fired for it (a pass in progress counts as begun); 0 for none. Only tracked
-    // entries start at AOS. Every AOS entry is looked at, so one fires in the step in which
-    // the clock passes its AOS.
+    // having fired for it (a pass in progress counts as begun); 0 for none. Every AOS entry
+    // is looked at, so one fires in the step in which the clock passes its AOS.
     int dueAtAos(double unixTimeS);
     // Sets tracked entry k up, both frequencies corrected for this moment, and follows it
     // while its satellite is above the threshold; below it the set-up ends with CAT off. The
-    // tracking of an earlier entry ends first.
-    void fire(int k, double unixTimeS);
+    // tracking of an earlier entry ends first. Where the model fails, the plain set-up.
+    TrackingPlan fire(int k, double unixTimeS);
     // Ends the tracking (CAT off, status row cleared) if there is one, before another entry's
     // set-up.
-    void endTracking();
-    // Sends what is due at a time: the links whose frequency moved a 10 Hz step, at most at
-    // the update rate, or CAT off at LOS.
-    void service(double unixTimeS);
+    TrackingPlan endTracking();
+    // What is due at a time: the links whose frequency moved a 10 Hz step, at most at the
+    // update rate; CAT off at LOS or when the model fails. A clock set back or far forward is
+    // looked at afresh: tracking goes on while the satellite is up at the new time and ends
+    // with CAT off when it is not, and every AOS entry plans its pass from the new time.
+    TrackingPlan service(double unixTimeS);
     // A tuning key while tracking (Left/Right, Ctrl+Left/Right, Up/Down): the shift moves
     // and the update follows as the rate allows. False for any other key, or when nothing is
     // tracked.
     bool takeKey(std::string_view key, double unixTimeS);
     // The scan stops and sends CAT off itself: the tracking is forgotten and its row cleared.
-    void stop();
+    TrackingPlan stop();
 
     bool active() const { return active_.has_value(); }
     // The next moment the scan must act for the tracking or an AOS entry; none when nothing
@@ -72,8 +116,6 @@ class PassTracker {
     std::optional<double> nextMomentS() const;
 
   private:
-    bool aosDue(int k, double unixTimeS);
-
     struct AosPlan {
         bool searched = false;
         std::optional<orbit::Pass> pass;
@@ -88,21 +130,24 @@ class PassTracker {
         DopplerUpdater updater;
     };
 
+    bool aosDue(int k, double unixTimeS);
+    const SkyTrack& track(int k) const { return *tracks_[static_cast<std::size_t>(k)]; }
     // The ground frequencies wanted at a time for entry k with a shift; none on a model error.
     std::optional<LinkFrequencies> wanted(int k, const TransponderTuning& tuning,
                                           double unixTimeS) const;
+    TrackingPlan clockMoved(double unixTimeS);
+    TrackingPlan lost(const std::string& why);
     void planNext(double unixTimeS);
-    void showStatus(double unixTimeS);
-    void clearStatus();
-    void note(const std::string& text) const;
+    std::string statusText(double unixTimeS) const;
+    const std::string& satellite() const { return table_[active_->k].satellite; }
 
-    Runtime& rt_;
     const ScheduleTable& table_;
-    CommandSlots& slots_;
-    double dopplerRatePerS_ = 4.0;
-    std::array<std::optional<orbit::SatelliteView>, ScheduleTable::kSlots> views_;
+    SkyTracks tracks_;
+    double dopplerRatePerS_;
     std::array<AosPlan, ScheduleTable::kSlots> plans_;
     std::optional<Active> active_;
+    // The time of the last service, to tell a clock set to another time from its steps.
+    std::optional<double> lastServiceS_;
 };
 
 }  // namespace orbctl

@@ -82,6 +82,9 @@ class DopplerUpdater {
     // update and not later than maxWaitS from now.
     double nextUpdateS(const LinkFrequencies& wanted, const LinkFrequencies& rateHzPerS,
                        double unixTimeS, double maxWaitS) const;
+    // The clock has been set to another time: updates may go out from that time on, as if
+    // the last one had gone out an interval before it.
+    void restartAt(double unixTimeS) { lastUpdateS_ = unixTimeS - minIntervalS_; }
     // The earliest time the next update may go out.
     double earliestS() const { return lastUpdateS_ + minIntervalS_; }
     const LinkFrequencies& lastSent() const { return sent_; }

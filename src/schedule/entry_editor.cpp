@@ -144,10 +144,10 @@ std::optional<int> deletePath(Console& console, ScheduleTable& table) {
 
 }  // namespace
 
-void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& choice) {
-    Console& console = rt.console;
+void editScheduleEntry(Console& console, DataFile& data, ScheduleTable& table,
+                       const std::string& choice) {
     // A file that cannot be saved ends the program now, before anything is typed for it.
-    rt.files.checkWritable(rt.edition.writingName());
+    data.files.checkWritable(data.writingName);
     console.selectTextMode();
     std::optional<int> changed =
         isKeyLetter(choice, 'D') ? deletePath(console, table) : editPath(console, table);
@@ -155,7 +155,7 @@ void editScheduleEntry(Runtime& rt, ScheduleTable& table, const std::string& cho
     console.clearScreen();
     // The cleared screen shows while a slow drive takes the file.
     console.present(true);
-    saveSchedule(rt, table, changed);
+    saveSchedule(data, table, changed);
     console.moveCursor(1, 1);
     console.selectTextMode();
     console.setColor(0, 11);

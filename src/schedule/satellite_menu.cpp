@@ -5,7 +5,6 @@
 #include "console/clock_line.h"
 #include "console/keys.h"
 #include "console/menu_labels.h"
-#include "scan/auto_scan.h"
 #include "schedule/entry_editor.h"
 #include "schedule/schedule_file.h"
 
@@ -50,10 +49,9 @@ constexpr int kResetWarningRow = 6;
 // The prompt is written in the colours the menu set for its actions. The reset replaces
 // the whole file, so when another program has saved it since this one loaded it, a line
 // under the prompt says that those entries go too.
-void confirmReset(Runtime& rt) {
-    Console& console = rt.console;
+void confirmReset(Console& console, DataFile& data) {
     console.clearScreen();
-    if (rt.files.changedByOthers(rt.edition.readingName())) {
+    if (data.files.changedByOthers(data.readingName)) {
         console.moveCursor(kResetWarningRow, 1);
         console.printText("THE FILE WAS CHANGED BY ANOTHER PROGRAM: 'D' REPLACES ITS ENTRIES TOO");
         console.moveCursor(1, 1);
@@ -63,7 +61,7 @@ void confirmReset(Runtime& rt) {
     console.inputFields("", {&answer});
     if (isKeyLetter(answer, 'D')) {
         console.present(true);
-        resetScheduleFile(rt);
+        resetScheduleFile(data);
     }
     console.selectTextMode();
     console.setColor(1, 15);
@@ -71,14 +69,14 @@ void confirmReset(Runtime& rt) {
 
 }  // namespace
 
-void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
-    Console& console = rt.console;
+void satelliteMenu(Console& console, CatLink& link, DataFile& data, ScheduleTable& table,
+                   const RunScan& runScan) {
     console.clearScreen();
     console.moveCursor(2, 27);
     console.printLine("SATELLITE EDIT MENU");
     // A slow drive keeps the title in view while the table loads.
     console.present(true);
-    loadSchedule(rt, table);
+    loadSchedule(data, table);
 
     for (;;) {
         drawMenu(console);
@@ -88,17 +86,17 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
             console.setColor(2, 0);
             redraw = true;
             if (isKeyLetter(key, 'A')) {
-                autoScan(rt, table, slots);
+                runScan(table);
             } else if (isKeyLetter(key, 'X')) {
-                confirmReset(rt);
+                confirmReset(console, data);
             } else if (isKeyLetter(key, 'S')) {
-                autoScan(rt, table, slots);
-                rt.link.catOff();
+                runScan(table);
+                link.catOff();
             } else if (isKeyLetter(key, 'B')) {
-                showScheduleListing(rt, table);
+                showScheduleListing(console, data, table);
             } else if (isKeyLetter(key, 'Q')) {
-                rt.link.closeBeforeCatOff();
-                rt.link.catOff();
+                link.closeBeforeCatOff();
+                link.catOff();
                 return;
             } else {
                 redraw = false;
@@ -107,8 +105,7 @@ void satelliteMenu(Runtime& rt, ScheduleTable& table, CommandSlots& slots) {
     }
 }
 
-void showScheduleListing(Runtime& rt, ScheduleTable& table) {
-    Console& console = rt.console;
+void showScheduleListing(Console& console, DataFile& data, ScheduleTable& table) {
     console.selectTextMode();
     console.setColor(1, 15);
     console.clearScreen();
@@ -133,7 +130,7 @@ void showScheduleListing(Runtime& rt, ScheduleTable& table) {
     std::string answer;
     console.inputFields("ENTER E - Edit  D-Delete Q - QUIT", {&answer});
     if (isKeyLetter(answer, 'D') || isKeyLetter(answer, 'E')) {
-        editScheduleEntry(rt, table, answer);
+        editScheduleEntry(console, data, table, answer);
     }
 }
 

@@ -59,4 +59,21 @@ void saveSatelliteOffsets(DriveFiles& drive, char dataDrive, std::string_view se
                    "the settings file kept changing while this program saved it");
 }
 
+const SettingsRead& SatelliteSettingsStore::reload() {
+    read_ = loadSatelliteSettings(drive_, dataDrive_);
+    for (const std::string& problem : read_.problems) trace_.note(problem);
+    return read_;
+}
+
+const SatelliteSettings* SatelliteSettingsStore::find(std::string_view satellite,
+                                                      std::string_view tleName) const {
+    return settingsFor(read_.satellites, satellite, tleName);
+}
+
+void SatelliteSettingsStore::keepOffsets(std::string_view section, std::int64_t rxOffsetHz,
+                                         std::int64_t txOffsetHz) {
+    saveSatelliteOffsets(drive_, dataDrive_, section, rxOffsetHz, txOffsetHz);
+    reload();
+}
+
 }  // namespace orbctl

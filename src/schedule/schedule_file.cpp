@@ -3,7 +3,6 @@
 #include <string>
 
 #include "console/run_error.h"
-#include "schedule/satellite_settings_file.h"
 
 namespace orbctl {
 namespace {
@@ -22,41 +21,32 @@ void readEntry(RecordFiles& files, ScheduleEntry& e) {
 }
 
 // Writes the 24 default records; the record files put them in place only when complete.
-void writeDefaultFile(Runtime& rt) {
-    rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
-    for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, kDefaultEntry);
-    rt.files.closeFile(kDataFileChannel);
+void writeDefaultFile(DataFile& data) {
+    data.files.openForWrite(data.writingName, kDataFileChannel);
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(data.files, kDefaultEntry);
+    data.files.closeFile(kDataFileChannel);
 }
 
 // Opens the data file for reading; a new installation has none yet, so a missing file is
 // created with the defaults first (only "File not found": a missing directory still ends
 // the program).
-void openDataFile(Runtime& rt) {
+void openDataFile(DataFile& data) {
     try {
-        rt.files.openForRead(rt.edition.readingName(), kDataFileChannel);
+        data.files.openForRead(data.readingName, kDataFileChannel);
         return;
     } catch (const RunError& error) {
         if (error.number() != static_cast<int>(ErrorCode::FileNotFound)) throw;
     }
-    writeDefaultFile(rt);
-    rt.files.openForRead(rt.edition.readingName(), kDataFileChannel);
+    writeDefaultFile(data);
+    data.files.openForRead(data.readingName, kDataFileChannel);
 }
 
 }  // namespace
 
-void loadSchedule(Runtime& rt, ScheduleTable& table) {
-    openDataFile(rt);
-    readScheduleRecords(rt.files, table);
-    reloadSatelliteSettings(rt);
-}
-
-void reloadSatelliteSettings(Runtime& rt) {
-    if (rt.driveFiles == nullptr) return;
-    SettingsRead read = loadSatelliteSettings(*rt.driveFiles, rt.edition.dataDrive);
-    for (const std::string& problem : read.problems) {
-        if (rt.traceNote) rt.traceNote(problem);
-    }
-    rt.satelliteSettings = std::move(read.satellites);
+void loadSchedule(DataFile& data, ScheduleTable& table) {
+    openDataFile(data);
+    readScheduleRecords(data.files, table);
+    if (data.settings != nullptr) data.settings->reload();
 }
 
 void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {
@@ -64,13 +54,13 @@ void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {
     files.closeFile(kDataFileChannel);
 }
 
-void saveSchedule(Runtime& rt, ScheduleTable& table, std::optional<int> changed) {
+void saveSchedule(DataFile& data, ScheduleTable& table, std::optional<int> changed) {
     std::optional<ScheduleEntry> mine;
     if (changed) mine = table[*changed];
     for (int attempt = 1;; ++attempt) {
-        rt.files.openForWrite(rt.edition.writingName(), kDataFileChannel);
-        for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(rt.files, table[k]);
-        if (rt.files.closeFileIfUnchanged(kDataFileChannel)) return;
+        data.files.openForWrite(data.writingName, kDataFileChannel);
+        for (int k = 1; k <= ScheduleTable::kEntries; ++k) writeEntry(data.files, table[k]);
+        if (data.files.closeFileIfUnchanged(kDataFileChannel)) return;
         if (attempt == kSaveAttempts) {
             throw RunError(ErrorCode::PermissionDenied,
                            "the data file kept changing while this program saved it");
@@ -78,14 +68,14 @@ void saveSchedule(Runtime& rt, ScheduleTable& table, std::optional<int> changed)
         // Another program saved in between: its entries, with this program's change.
         ScheduleTable theirs = table;
         try {
-            rt.files.openForRead(rt.edition.readingName(), kDataFileChannel);
-            readScheduleRecords(rt.files, theirs);
+            data.files.openForRead(data.readingName, kDataFileChannel);
+            readScheduleRecords(data.files, theirs);
             table = theirs;
         } catch (const RunError& error) {
             // A file removed or damaged meanwhile holds no entries to keep: the table is
             // saved over it as it is.
             if (error.number() == static_cast<int>(ErrorCode::InputPastEndOfFile)) {
-                rt.files.closeFile(kDataFileChannel);
+                data.files.closeFile(kDataFileChannel);
             } else if (error.number() != static_cast<int>(ErrorCode::FileNotFound)) {
                 throw;
             }
@@ -94,8 +84,8 @@ void saveSchedule(Runtime& rt, ScheduleTable& table, std::optional<int> changed)
     }
 }
 
-void resetScheduleFile(Runtime& rt) {
-    writeDefaultFile(rt);
+void resetScheduleFile(DataFile& data) {
+    writeDefaultFile(data);
 }
 
 }  // namespace orbctl

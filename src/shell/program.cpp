@@ -3,6 +3,7 @@
 #include "console/keys.h"
 #include "console/menu_labels.h"
 #include "manual/manual_panel.h"
+#include "scan/auto_scan.h"
 #include "schedule/satellite_menu.h"
 #include "schedule/schedule_table.h"
 
@@ -67,15 +68,22 @@ void runProgram(Runtime& rt) {
     rt.link.usePort(choosePort(console));
     CommandSlots slots;
     ScheduleTable table;
+    DataFile data{rt.files, rt.edition.readingName(), rt.edition.writingName(), rt.settings};
+    NoTrace noTrace;
+    ScanServices scan{console, rt.link, rt.trace != nullptr ? *rt.trace : noTrace, rt.sky,
+                      rt.settings};
+    const RunScan runScan = [&scan, &slots](const ScheduleTable& scanned) {
+        autoScan(scan, scanned, slots);
+    };
     for (;;) {
         console.clearScreen();
         rt.link.catOn();
         drawLabels(console, kMainMenu);
         std::string key = console.waitKey();
         if (isKeyLetter(key, 'M')) {
-            manualPanel(rt, slots);
+            manualPanel(console, rt.link, slots);
         } else if (isKeyLetter(key, 'S')) {
-            satelliteMenu(rt, table, slots);
+            satelliteMenu(console, rt.link, data, table, runScan);
             console.selectTextMode();
             console.setColor(0, 11);
         } else if (isKeyLetter(key, 'Q')) {

@@ -286,6 +286,36 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
     }
 }
 
+// The panel's own CAT off (X, and Q on its way back to the main menu) never leaves a
+// client's keyed transmitter under it: CAT on, PTT on, PTT off, CAT off.
+TEST_F(RigctlTest, ThePanelsCatOffUnkeysAClientsTransmitterFirst) {
+    for (const char* key : {"X", "Q"}) {
+        SCOPED_TRACE(key);
+        TempDir dir;
+        SerialLine line;
+        LaunchOptions o = options();
+        o.com1 = line.path();
+        o.drive = dir.path();
+        Session s(o);
+        toMainMenu(s, line);
+        s.type("M");
+        ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} TOP MENU")) << s.screenText();
+        const std::size_t mark = line.count() - 5;  // the main menu's CAT on
+        NetClient client(port);
+        ASSERT_EQ(client.ask("T 1"), "RPRT 0\n");
+        s.type(key);
+        ASSERT_TRUE(line.waitForCount(mark + 20)) << line.hexFrom(mark);
+        const std::vector<std::string> frames = framesFrom(line, mark);
+        const std::vector<std::string> expected = {kCatOnHex, "00 00 00 00 08", "00 00 00 00 88",
+                                                   kCatOffHex};
+        EXPECT_EQ(std::vector<std::string>(frames.begin(), frames.begin() + 4), expected)
+            << line.hexFrom(mark);
+        EXPECT_EQ(client.ask("t"), "0\n");
+        s.signal(SIGTERM);
+        s.waitExit();
+    }
+}
+
 TEST_F(RigctlTest, APortInUseIsASettingsErrorBeforeTheScreen) {
     // Another program listens on the port.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -5,6 +5,10 @@
 #include "cat/cat_link.h"
 #include "console/console.h"
 #include "console/record_file.h"
+#include "console/trace.h"
+#include "scan/auto_scan.h"
+#include "schedule/satellite_menu.h"
+#include "schedule/schedule_file.h"
 #include "shell/runtime.h"
 #include "support/fake_clock.h"
 #include "support/fake_serial.h"
@@ -17,10 +21,7 @@ namespace orbctl::testing {
 // Everything a screen needs, wired to fakes: scripted keys, a settable clock, a recording
 // serial port and a data drive in memory. Edition C by default.
 struct TestRig {
-    TestRig() {
-        terminal.clock = &clock;
-        rt.driveFiles = &drive;
-    }
+    TestRig() { terminal.clock = &clock; }
     TestRig(const TestRig&) = delete;
     TestRig& operator=(const TestRig&) = delete;
 
@@ -32,6 +33,17 @@ struct TestRig {
     CatLink link{serial};
     RecordFiles files{drive};
     Runtime rt{console, link, files, editionFor('C')};
+    // The services the screens take one by one, wired to the same fakes.
+    NoTrace noTrace;
+    // SATPARAM.INI on the same drive; tests put the file in before the schedule is loaded.
+    SatelliteSettingsStore settings{drive, 'C', noTrace};
+    DataFile data{files, rt.edition.readingName(), rt.edition.writingName(), &settings};
+    ScanServices scan{console, link, noTrace, nullptr, &settings};
+
+    // The shell's way of running the scan from the satellite menu, with these slots.
+    RunScan runScan(CommandSlots& slots) {
+        return [this, &slots](const ScheduleTable& table) { autoScan(scan, table, slots); };
+    }
 
     Screen& screen() { return console.screen(); }
     // Row text, trimmed of trailing blanks.

@@ -113,7 +113,7 @@ TEST(FrequencyEntryTest, KeysFillTheDigitsShowThemAndSendTheFrame) {
             std::string area = rightTrimmed(p.rig.at(4, 60, 12));
             if (shown.empty() || shown.back() != area) shown.push_back(area);
         };
-        frequencyEntry(p.rig.rt, p.slots);
+        frequencyEntry(p.rig.console, p.rig.link, p.slots);
         EXPECT_TRUE(p.rig.terminal.keys.empty());
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(p.rig.at(4, 60, 12), std::string(c.final) + "   ");
@@ -127,7 +127,7 @@ TEST(FrequencyEntryTest, KeysFillTheDigitsShowThemAndSendTheFrame) {
 TEST(FrequencyEntryTest, DrawsInItsColoursAndSendsNoCatFrames) {
     PanelRig p;
     queueKeys(p.rig.terminal, "1\r");
-    frequencyEntry(p.rig.rt, p.slots);
+    frequencyEntry(p.rig.console, p.rig.link, p.slots);
     EXPECT_EQ(p.rig.fg(4, 50), 4);
     EXPECT_EQ(p.rig.bg(4, 50), 7);
     for (int c : {60, 68, 71}) {

@@ -142,7 +142,7 @@ TEST_F(ManualPanelTest, XAndOCloseAndReopenThePort) {
 
 TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
     queueKeys(rig.terminal, "UQ");
-    manualPanel(rig.rt, slots);
+    manualPanel(rig.console, rig.link, slots);
     EXPECT_EQ(rig.serial.events,
               (std::vector<std::string>{"write 01 01 01 01 07", "close", "open 1",
                                         std::string("write ") + kCatOff}));
@@ -159,7 +159,7 @@ TEST_F(ManualPanelTest, QSendsCatOffClearsTheScreenAndReturnsInBlackOnCyan) {
 
 TEST_F(ManualPanelTest, LowerCaseQReturnsToo) {
     queueKeys(rig.terminal, "q");
-    manualPanel(rig.rt, slots);
+    manualPanel(rig.console, rig.link, slots);
     EXPECT_EQ(rig.serial.takeHex(), kCatOff);
 }
 
@@ -181,7 +181,7 @@ TEST_F(ManualPanelTest, TheClockIsRedrawnOnEveryPass) {
             rig.terminal.type("Q");
         }
     };
-    manualPanel(rig.rt, slots);
+    manualPanel(rig.console, rig.link, slots);
     EXPECT_EQ(clocks, (std::vector<std::string>{"12-12-2026  12:00:00", "01-02-2027  09:05:30",
                                                 "01-02-2027  11:00:00"}));
     EXPECT_EQ(rig.serial.takeHex(), std::string("01 01 01 01 07 ") + kCatOff);
@@ -205,7 +205,7 @@ TEST_F(ManualPanelTest, SleepsUntilTheClockTextChangesOrAKeyComes) {
         if (event == std::string("write ") + kCatOff) catOffMs = rig.clock.monotonicMs() - startMs;
     };
     rig.terminal.pressAt(startMs + 10000, charKey('q'));
-    manualPanel(rig.rt, slots);
+    manualPanel(rig.console, rig.link, slots);
 
     std::vector<std::int64_t> halfSeconds;
     std::vector<std::string> texts;
@@ -251,7 +251,7 @@ TEST_F(ManualPanelTest, FrequencyLabelAppearsOnlyOnceAnEntryHasEnded) {
         const std::string label = rig.at(4, 50, 9);
         if (labels.empty() || labels.back() != label) labels.push_back(label);
     };
-    manualPanel(rig.rt, slots);
+    manualPanel(rig.console, rig.link, slots);
     EXPECT_EQ(labels, (std::vector<std::string>{"         ", "Frequency"}));
     EXPECT_EQ(rig.serial.takeHex(), std::string("43 50 00 00 01 20 00 00 00 01 ") + kCatOff);
 }

@@ -50,7 +50,7 @@ struct PanelRig {
             quitPressed = true;
             rig.terminal.type("Q");
         };
-        manualPanel(rig.rt, slots);
+        manualPanel(rig.console, rig.link, slots);
         rig.terminal.beforeRead = nullptr;
         return snapshot;
     }

@@ -65,7 +65,7 @@ class AutoScan : public ::testing::Test {
             rig.clock.advanceMs(stepMs);
             act();
         };
-        autoScan(rig.rt, table, slots);
+        autoScan(rig.scan, table, slots);
         rig.terminal.beforeRead = nullptr;
         collectSetups();
     }
@@ -202,7 +202,7 @@ TEST_F(AutoScan, WakesAtTheStartMinuteAndSendsTheSetupAtOnce) {
         events.emplace_back(event, rig.clock.monotonicMs() - minuteShownMs);
     };
     rig.terminal.pressAt(startMs + 4000, charKey('S'));
-    autoScan(rig.rt, table, slots);
+    autoScan(rig.scan, table, slots);
     collectSetups();
 
     ASSERT_EQ(fired.size(), 1u);
@@ -232,7 +232,7 @@ TEST_F(AutoScan, StepsAtAFrameRateWhileNothingIsDue) {
         counters.insert(shown.textAt(24, 23, 19));
     };
     rig.terminal.pressAt(startMs + 10000, charKey('s'));
-    autoScan(rig.rt, table, slots);
+    autoScan(rig.scan, table, slots);
 
     const auto moments = rig.terminal.sleepingWakeMoments();
     EXPECT_GE(moments.size(), 10u * 10);

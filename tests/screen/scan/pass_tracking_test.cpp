@@ -68,7 +68,7 @@ class PassTrackingScan : public ::testing::Test {
     // A new rig (fakes in their first state) working with a sky setup.
     void freshRig(const SkySetup* setup) {
         rig_ = std::make_unique<TestRig>();
-        rig_->rt.sky = setup;
+        rig_->scan.sky = setup;
         rig_->terminal.maxIdlePolls = 10'000'000;
         frames.clear();
         parsed_ = 0;
@@ -90,7 +90,7 @@ class PassTrackingScan : public ::testing::Test {
             rig().clock.advanceMs(stepMs);
             act();
         };
-        autoScan(rig().rt, table, slots);
+        autoScan(rig().scan, table, slots);
         rig().terminal.beforeRead = nullptr;
         collect();
     }
@@ -295,6 +295,43 @@ TEST_F(PassTrackingScan, KeysShiftTheDownlinkAndTheUplinkFollowsByTransponderTyp
         const LinkFrequencies shiftedUp = ideal(up.back().unixTimeS, 1110.0, c.uplinkSign * 1110.0);
         EXPECT_LE(std::fabs(up.back().hz() - shiftedUp.uplinkHz), 10.0);
     }
+}
+
+// The system time set 19 minutes back in mid-pass: the satellite is not up at the new time,
+// so the tracking ends with CAT off and its row cleared, and the pass is tracked again when
+// the clock reaches its AOS once more.
+TEST_F(PassTrackingScan, ClockSetBackMidPassEndsWithCatOffAndTracksTheNextAos) {
+    entry(6, "ISS", "AOS");
+    const double midS = (pass.aosUnixTimeS + pass.losUnixTimeS) / 2.0;
+    const double backS = midS - 19 * 60.0;
+    ASSERT_FALSE(view->isUp(backS));
+    bool moved = false;
+    std::string rowAfterMove = "not read";
+    run(pass.aosUnixTimeS - 1.0, 50, [&] {
+        if (moved && rowAfterMove == "not read") rowAfterMove = rig().row(kTrackingStatusRow);
+        if (!moved && rig().clock.unixTimeS() >= midS) {
+            rig().clock.setUnixTime(backS);
+            moved = true;
+        }
+        if (moved) stopAt(pass.aosUnixTimeS + 5.0);
+    });
+    std::vector<std::size_t> catOns, catOffs;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].isCatOn()) catOns.push_back(i);
+        if (frames[i].isCatOff()) catOffs.push_back(i);
+    }
+    // CAT off as the scan starts, CAT on at AOS, CAT off at the move, CAT on at AOS again,
+    // the scan's own CAT off at S.
+    ASSERT_EQ(catOns.size(), 2u);
+    ASSERT_EQ(catOffs.size(), 3u);
+    const Frame& offAtMove = frames[catOffs[1]];
+    EXPECT_GE(offAtMove.unixTimeS, backS);
+    EXPECT_LT(offAtMove.unixTimeS, backS + 0.2);
+    EXPECT_EQ(rowAfterMove, "");
+    EXPECT_EQ(catOns[1], catOffs[1] + 1) << "nothing is sent between the move and the next AOS";
+    EXPECT_GE(frames[catOns[1]].unixTimeS, pass.aosUnixTimeS);
+    EXPECT_LT(frames[catOns[1]].unixTimeS, pass.aosUnixTimeS + 0.2);
+    EXPECT_TRUE(frames[catOns[1] + 1].bytes == (Bytes{0, 0, 0, 0, 0x0E}));
 }
 
 TEST_F(PassTrackingScan, HhmmEntryBelowTheHorizonGetsACorrectedSetUpAndCatOff) {

@@ -36,7 +36,7 @@ class EntryEditorTest : public ScheduleScreenTest {
     // Runs the editor on the keys and checks that it used them all and saved the table.
     void edit(const std::string& choice, const std::string& keys) {
         rig.terminal.type(keys);
-        editScheduleEntry(rig.rt, table, choice);
+        editScheduleEntry(rig.console, rig.data, table, choice);
         EXPECT_TRUE(rig.terminal.keys.empty());
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), fileOf(table));
     }
@@ -212,7 +212,7 @@ TEST_F(EntryEditorTest, ADoubleQuoteIsStoredAsASingleQuoteAndEchoedSo) {
 TEST_F(EntryEditorTest, DeletePathWorksUnderTheListingAndScrollsIt) {
     snapshotBefore(1);
     rig.terminal.type("d\r3\rD\r");
-    showScheduleListing(rig.rt, table);
+    showScheduleListing(rig.console, rig.data, table);
     EXPECT_TRUE(rig.terminal.keys.empty());
 
     const std::string entryLine = std::string(" S3") + "      " + "OFF" + "       " + "FM" +
@@ -243,7 +243,7 @@ TEST_F(EntryEditorTest, DeletePathWorksUnderTheListingAndScrollsIt) {
     // Listed again, the deleted entry shows TIME, four blanks and NOSAT.
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), fileOf(table));
     rig.terminal.type("\r");
-    showScheduleListing(rig.rt, table);
+    showScheduleListing(rig.console, rig.data, table);
     EXPECT_EQ(rig.at(7, 1, 21), " 3 TIME         NOSAT");
 }
 
@@ -255,7 +255,8 @@ TEST_F(EntryEditorTest, AnUnwritableFileEndsTheEditorBeforeAnyKey) {
     for (const char* choice : {"E", "D"}) {
         SCOPED_TRACE(choice);
         rig.terminal.type("1\r");
-        EXPECT_EQ(testing::errorOf([&] { editScheduleEntry(rig.rt, table, choice); }), 75);
+        EXPECT_EQ(
+            testing::errorOf([&] { editScheduleEntry(rig.console, rig.data, table, choice); }), 75);
         EXPECT_EQ(rig.terminal.keys.size(), 2u);
         rig.terminal.keys.clear();
     }

@@ -33,7 +33,8 @@ class SatelliteMenuTest : public ScheduleScreenTest {
 
 TEST_F(SatelliteMenuTest, TitleStandsWhileTheTableLoadsAndAShortFileEndsThere) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 23));
-    EXPECT_THROW(satelliteMenu(rig.rt, table, slots), RunError);
+    EXPECT_THROW(satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots)),
+                 RunError);
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(rig.row(r), r == 2 ? rowWith({{27, "SATELLITE EDIT MENU"}}) : "");
@@ -50,7 +51,7 @@ TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
         shownAtRead.push_back(trimmedRow(rig.terminal.presented, 2));
     };
     rig.terminal.type("q");
-    satelliteMenu(rig.rt, table, slots);
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
     // The data file and then the satellite settings beside it.
     EXPECT_EQ(shownAtRead, std::vector<std::string>(2, rowWith({{27, "SATELLITE EDIT MENU"}})));
 }
@@ -62,7 +63,7 @@ TEST_F(SatelliteMenuTest, SleepsUntilTheClockTextChanges) {
     rig.terminal.timePasses = true;
     const std::int64_t startMs = rig.clock.monotonicMs();
     rig.terminal.pressAt(startMs + 3000, charKey('q'));
-    satelliteMenu(rig.rt, table, slots);
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
     EXPECT_EQ(
         rig.terminal.sleepingWakeMoments(),
         (std::vector<std::int64_t>{startMs + 130, startMs + 1130, startMs + 2130, startMs + 3130}));
@@ -85,7 +86,7 @@ TEST_F(SatelliteMenuTest, DrawsTheMenuRunsTheClockIgnoresOtherKeysAndQuitsWithCa
             rig.terminal.type("q");
         }
     };
-    satelliteMenu(rig.rt, table, slots);
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
 
     const std::vector<std::pair<int, std::string>> golden = {
         {4, rowWith({{27, "12-12-2026  12:00:00"}})},
@@ -132,7 +133,7 @@ TEST_F(SatelliteMenuTest, ScanKeysRunTheScanAndSAddsOneCatOff) {
         rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
         rig.serial.events.clear();
         rig.terminal.type(std::string(c.key) + "Sq");
-        satelliteMenu(rig.rt, table, slots);
+        satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
         int catOffs = 0;
         for (const std::string& event : rig.serial.events) {
             catOffs += event == "write 80 80 80 80 80";
@@ -168,7 +169,7 @@ TEST_F(SatelliteMenuTest, ResetLeavesTheTableInMemoryForTheListing) {
             }
         }
     };
-    satelliteMenu(rig.rt, table, slots);
+    satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
 
     // The reset prompt is written in the menu's action colours, green on black.
     EXPECT_EQ(trimmedRow(resetPrompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? d");
@@ -199,7 +200,7 @@ TEST_F(SatelliteMenuTest, ResetPromptTakesDOrLowerCaseDOnly) {
         rig.terminal.beforeRead = [&] {
             if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
         };
-        satelliteMenu(rig.rt, table, slots);
+        satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
         rig.terminal.beforeRead = nullptr;
         EXPECT_EQ(trimmedRow(prompt, 1),
                   rowWith({{1, std::string("ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT? ") +
@@ -224,7 +225,7 @@ TEST_F(SatelliteMenuTest, ResetWarnsWhenAnotherProgramSavedTheFile) {
             if (otherSaved && rig.terminal.keys.size() == 3) rig.drive.write("SATDATA.DAT", theirs);
             if (trimmedRow(rig.screen(), 1).starts_with("ENTER 'D'")) prompt = rig.screen();
         };
-        satelliteMenu(rig.rt, table, slots);
+        satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
         rig.terminal.beforeRead = nullptr;
         EXPECT_EQ(trimmedRow(prompt, 1), "ENTER 'D' TO DELETE FILE OR ANY OTHER KEY TO EXIT?");
         for (int r = 2; r <= 25; ++r) {
@@ -251,7 +252,7 @@ TEST_F(ScheduleListingTest, ListsTwoEntriesPerRowOnRowsSixToSeventeen) {
     rig.console.setColor(2, 0);
     rig.terminal.type("\r");
     snapshotBefore(1);
-    showScheduleListing(rig.rt, table);
+    showScheduleListing(rig.console, rig.data, table);
 
     for (int r = 1; r <= 25; ++r) {
         SCOPED_TRACE(r);
@@ -284,7 +285,7 @@ TEST_F(ScheduleListingTest, OnlyEOrDLeadToTheEditorWhichAlwaysSaves) {
         SCOPED_TRACE(c.keys);
         rig.drive.remove("SATDATA.DAT");
         rig.terminal.type(c.keys);
-        showScheduleListing(rig.rt, table);
+        showScheduleListing(rig.console, rig.data, table);
         EXPECT_TRUE(rig.terminal.keys.empty());
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), c.editor ? fileOf(table) : "");
     }

@@ -43,11 +43,13 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
     return names;
 }
 
-class DirectoryFilesTest : public ::testing::Test {
+class DirectoryFilesTest : public ::testing::Test, public Trace {
   protected:
+    void note(const std::string& text) override { notes.push_back(text); }
+
     TempDrive drive;
     std::vector<std::string> notes;
-    DirectoryFiles files{drive, [this](const std::string& note) { notes.push_back(note); }};
+    DirectoryFiles files{drive, this};
 };
 
 TEST_F(DirectoryFilesTest, NamesIgnoreLetterCase) {

@@ -43,7 +43,7 @@ class ScheduleFileTest : public ::testing::Test {
 TEST_F(ScheduleFileTest, ResetWritesTwentyFourDefaultLinesAndLeavesTheTable) {
     rig.drive.write("SATDATA.DAT", numberedFile(24));
     table[3].satellite = "KEPT";
-    resetScheduleFile(rig.rt);
+    resetScheduleFile(rig.data);
     EXPECT_EQ(kDefaultLine.size(), 44u);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
     EXPECT_EQ(table[3].satellite, "KEPT");
@@ -51,45 +51,54 @@ TEST_F(ScheduleFileTest, ResetWritesTwentyFourDefaultLinesAndLeavesTheTable) {
 
 TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
     rig.drive.write("SATDATA.DAT", numberedFile(26));
-    loadSchedule(rig.rt, table);
+    loadSchedule(rig.data, table);
     EXPECT_EQ(table[1].satellite, "SAT1");
     EXPECT_EQ(table[24].satellite, "SAT24");
     EXPECT_EQ(table[24].startTime, "1024");
     EXPECT_EQ(table[24].satTxFreq, 145.9f);
     EXPECT_EQ(table[0].satellite, "") << "the spare slot is never loaded";
 
-    saveSchedule(rig.rt, table);
+    saveSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
 }
 
+// A trace that keeps its notes.
+class NotedTrace : public Trace {
+  public:
+    void note(const std::string& text) override { notes.push_back(text); }
+    std::vector<std::string> notes;
+};
+
 TEST_F(ScheduleFileTest, EachLoadReadsTheSatelliteSettingsAgainAndTracesTheirBadLines) {
     rig.drive.write("SATDATA.DAT", numberedFile(24));
-    std::vector<std::string> trace;
-    rig.rt.traceNote = [&trace](const std::string& text) { trace.push_back(text); };
+    NotedTrace trace;
+    SatelliteSettingsStore settings(rig.drive, 'C', trace);
+    rig.data.settings = &settings;
     rig.drive.write("satparam.ini", "[SAT1]\ntone = 67\n");
-    loadSchedule(rig.rt, table);
-    ASSERT_EQ(rig.rt.satelliteSettings.size(), 1u);
-    EXPECT_EQ(rig.rt.satelliteSettings[0].toneTenthsHz, 670);
-    EXPECT_TRUE(trace.empty());
+    loadSchedule(rig.data, table);
+    ASSERT_EQ(settings.satellites().size(), 1u);
+    EXPECT_EQ(settings.find("SAT1")->toneTenthsHz, 670);
+    EXPECT_TRUE(trace.notes.empty());
 
     rig.drive.write("satparam.ini", "[SAT1]\ntone = 69\n[SAT2]\ntone = 74.4\n");
-    loadSchedule(rig.rt, table);
-    ASSERT_EQ(rig.rt.satelliteSettings.size(), 2u);
-    EXPECT_EQ(rig.rt.satelliteSettings[0].toneTenthsHz, std::nullopt);
-    EXPECT_EQ(rig.rt.satelliteSettings[1].toneTenthsHz, 744);
-    EXPECT_EQ(trace, std::vector<std::string>{"SATPARAM.INI:2: tone 69.0 Hz is not one of the "
-                                              "transceiver's tones (nearest: 67.0, 71.9)"});
+    loadSchedule(rig.data, table);
+    ASSERT_EQ(settings.satellites().size(), 2u);
+    EXPECT_EQ(settings.find("SAT1")->toneTenthsHz, std::nullopt);
+    EXPECT_EQ(settings.find("SAT2")->toneTenthsHz, 744);
+    EXPECT_EQ(trace.notes, std::vector<std::string>{"SATPARAM.INI:2: tone 69.0 Hz is not one of "
+                                                    "the transceiver's tones (nearest: 67.0, "
+                                                    "71.9)"});
 }
 
 TEST_F(ScheduleFileTest, DefaultFrequenciesRoundTripToTheSameSingleValues) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
-    loadSchedule(rig.rt, table);
+    loadSchedule(rig.data, table);
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(table[k].satRxFreq, 434.1f);
         EXPECT_EQ(table[k].satTxFreq, 145.5f);
     }
-    saveSchedule(rig.rt, table);
+    saveSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
 }
 
@@ -98,7 +107,7 @@ TEST_F(ScheduleFileTest, AShortOrEmptyFileEndsTheLoadAndStaysUntouched) {
         SCOPED_TRACE(content.size());
         rig.drive.write("SATDATA.DAT", content);
         try {
-            loadSchedule(rig.rt, table);
+            loadSchedule(rig.data, table);
             ADD_FAILURE() << "the load went through";
         } catch (const RunError& error) {
             EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::InputPastEndOfFile));
@@ -110,7 +119,7 @@ TEST_F(ScheduleFileTest, AShortOrEmptyFileEndsTheLoadAndStaysUntouched) {
 }
 
 TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
-    loadSchedule(rig.rt, table);
+    loadSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.names(), std::vector<std::string>{"SATDATA.DAT"});
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), repeated(kDefaultLine, 24));
     for (int k = 1; k <= 24; ++k) {
@@ -129,7 +138,7 @@ TEST_F(ScheduleFileTest, AMissingFileIsCreatedWithTheDefaultsAndLoaded) {
 TEST_F(ScheduleFileTest, AMissingDirectoryIsNotTakenForAMissingFile) {
     rig.drive.failReadWith = static_cast<int>(ErrorCode::PathNotFound);
     try {
-        loadSchedule(rig.rt, table);
+        loadSchedule(rig.data, table);
         ADD_FAILURE() << "the load went through";
     } catch (const RunError& error) {
         EXPECT_EQ(error.number(), static_cast<int>(ErrorCode::PathNotFound));
@@ -147,11 +156,11 @@ TEST_F(ScheduleFileTest, AFailedWriteLeavesTheOldFileWhole) {
     const Case cases[] = {
         {"save",
          [this] {
-             loadSchedule(rig.rt, table);
+             loadSchedule(rig.data, table);
              table[1].satellite = "CHANGED";
-             saveSchedule(rig.rt, table);
+             saveSchedule(rig.data, table);
          }},
-        {"reset", [this] { resetScheduleFile(rig.rt); }},
+        {"reset", [this] { resetScheduleFile(rig.data); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,19 +184,19 @@ TEST_F(ScheduleFileTest, AnLfFileLoadsAndIsSavedWithCrLf) {
     std::string lf = numberedFile(24);
     for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;) lf.erase(at, 1);
     rig.drive.write("SATDATA.DAT", "\xEF\xBB\xBF" + lf);
-    loadSchedule(rig.rt, table);
+    loadSchedule(rig.data, table);
     EXPECT_EQ(table[1].satellite, "SAT1");
     EXPECT_EQ(table[24].startTime, "1024");
-    saveSchedule(rig.rt, table);
+    saveSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
 }
 
 // A second program on the same drive (another port, the same data file).
 struct OtherProgram {
     explicit OtherProgram(testing::TestRig& rig)
-        : files(rig.drive), rt{rig.console, rig.link, files, editionFor('C')} {}
+        : files(rig.drive), data{files, rig.data.readingName, rig.data.writingName} {}
     RecordFiles files;
-    Runtime rt;
+    DataFile data;
     ScheduleTable table;
 };
 
@@ -204,15 +213,15 @@ TEST_F(ScheduleFileTest, TwoProgramsSavingDifferentEntriesKeepBoth) {
         SCOPED_TRACE(c.name);
         rig.drive.write("SATDATA.DAT", numberedFile(24));
         OtherProgram other(rig);
-        loadSchedule(rig.rt, table);
-        loadSchedule(other.rt, other.table);
+        loadSchedule(rig.data, table);
+        loadSchedule(other.data, other.table);
         other.table[5] = theirs;
-        saveSchedule(other.rt, other.table, 5);
+        saveSchedule(other.data, other.table, 5);
 
         if (c.ourChange) table[*c.ourChange] = ours;
-        saveSchedule(rig.rt, table, c.ourChange);
+        saveSchedule(rig.data, table, c.ourChange);
         ScheduleTable onDisk;
-        loadSchedule(rig.rt, onDisk);
+        loadSchedule(rig.data, onDisk);
         EXPECT_EQ(onDisk[5], theirs);
         EXPECT_EQ(table[5], theirs) << "the table is what was saved";
         EXPECT_EQ(onDisk[2], c.ourChange ? ours : table[2]);
@@ -220,8 +229,8 @@ TEST_F(ScheduleFileTest, TwoProgramsSavingDifferentEntriesKeepBoth) {
 
         // The other program's next save keeps ours in turn.
         other.table[7].satellite = "SEVEN";
-        saveSchedule(other.rt, other.table, 7);
-        loadSchedule(rig.rt, onDisk);
+        saveSchedule(other.data, other.table, 7);
+        loadSchedule(rig.data, onDisk);
         EXPECT_EQ(onDisk[2], c.ourChange ? ours : table[2]);
         EXPECT_EQ(onDisk[5], theirs);
         EXPECT_EQ(onDisk[7].satellite, "SEVEN");
@@ -232,10 +241,10 @@ TEST_F(ScheduleFileTest, TwoProgramsSavingDifferentEntriesKeepBoth) {
 // it writes the entries held in memory back over the defaults.
 TEST_F(ScheduleFileTest, AfterOwnResetTheTableInMemoryIsSavedWhole) {
     rig.drive.write("SATDATA.DAT", numberedFile(24));
-    loadSchedule(rig.rt, table);
-    resetScheduleFile(rig.rt);
+    loadSchedule(rig.data, table);
+    resetScheduleFile(rig.data);
     EXPECT_FALSE(rig.files.changedByOthers(rig.rt.edition.readingName()));
-    saveSchedule(rig.rt, table);
+    saveSchedule(rig.data, table);
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
 }
 
@@ -246,14 +255,14 @@ TEST_F(ScheduleFileTest, AFileDamagedOrRemovedMeanwhileTakesTheTable) {
          {std::optional<std::string>(numberedFile(3)), std::optional<std::string>()}) {
         SCOPED_TRACE(left ? "damaged" : "removed");
         rig.drive.write("SATDATA.DAT", numberedFile(24));
-        loadSchedule(rig.rt, table);
+        loadSchedule(rig.data, table);
         if (left) {
             rig.drive.write("SATDATA.DAT", *left);
         } else {
             rig.drive.remove("SATDATA.DAT");
         }
         table[4].satellite = "MINE";
-        saveSchedule(rig.rt, table, 4);
+        saveSchedule(rig.data, table, 4);
         std::string expected = numberedFile(24);
         expected.replace(expected.find("SAT4"), 4, "MINE");
         EXPECT_EQ(rig.drive.read("SATDATA.DAT"), expected);

@@ -1,0 +1,199 @@
+// The pass tracking's plans for scripted passes, without a clock, a port or an orbit model:
+// the LOS the search put early, the model failing mid-pass, and the clock set to another
+// time while a pass is tracked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cat/frames.h"
+#include "scan/pass_tracking.h"
+
+namespace orbctl {
+namespace {
+
+constexpr double kAosS = 1'000'000.0;
+constexpr double kLosS = kAosS + 600.0;
+
+// A satellite up from kAosS until losS, whose first pass search may put LOS early and whose
+// model may fail from a time on. Its Doppler shift moves 20 Hz a second on each link.
+class ScriptedTrack : public SkyTrack {
+  public:
+    double losS = kLosS;
+    std::optional<double> searchedLosS;
+    std::optional<double> failsFromS;
+
+    bool isUp(double t) const override { return !fails(t) && t >= kAosS && t < losS; }
+    std::optional<orbit::Pass> nextPass(double from, double horizonS) const override {
+        if (fails(from) || from >= losS || kAosS >= from + horizonS) return std::nullopt;
+        orbit::Pass pass;
+        pass.aosUnixTimeS = std::max(from, kAosS);
+        pass.losUnixTimeS = searchedLosS && from < *searchedLosS ? *searchedLosS : losS;
+        return pass;
+    }
+    std::optional<orbit::DopplerFrequencies> dopplerAt(double hz, double t) const override {
+        if (fails(t)) return std::nullopt;
+        const double shiftHz = 10'000.0 - 20.0 * (t - kAosS);
+        return orbit::DopplerFrequencies{hz + shiftHz, hz - shiftHz};
+    }
+    orbit::Look lookAt(double) const override { return {}; }
+
+  private:
+    bool fails(double t) const { return failsFromS && t >= *failsFromS; }
+};
+
+class PassPlanner : public ::testing::Test {
+  protected:
+    PassPlanner() {
+        for (int k = 0; k < ScheduleTable::kSlots; ++k) {
+            table[k] = {"NOSAT", "OFF", "FM", 145.9f, "FM", 435.8f, "9999"};
+        }
+        table[3] = {"SAT", "ON", "FM", 145.9f, "FM", 435.8f, "AOS"};
+    }
+
+    PassTracker& tracker() {
+        if (!tracker_) {
+            SkyTracks tracks;
+            tracks[3] = std::make_unique<ScriptedTrack>(track);
+            tracker_.emplace(table, std::move(tracks), 4.0);
+        }
+        return *tracker_;
+    }
+
+    // Steps the scan's way from a time to another, 50 ms apart: service, then an AOS entry
+    // fires. Gives every plan's frames with their times.
+    struct Sent {
+        double t;
+        FrameBytes frame;
+    };
+    std::vector<Sent> step(double fromS, double toS) {
+        std::vector<Sent> sent;
+        for (double t = fromS; t < toS; t += 0.05) {
+            take(tracker().service(t), t, sent);
+            if (const int k = tracker().dueAtAos(t); k != 0) take(tracker().fire(k, t), t, sent);
+        }
+        return sent;
+    }
+    void take(const TrackingPlan& plan, double t, std::vector<Sent>& sent) {
+        for (const FrameBytes& frame : plan.frames) sent.push_back({t, frame});
+        if (plan.row != TrackingPlan::Row::Keep) lastRow = plan.row;
+        notes.insert(notes.end(), plan.notes.begin(), plan.notes.end());
+    }
+    static std::vector<double> catOffTimes(const std::vector<Sent>& sent) {
+        std::vector<double> times;
+        for (const Sent& s : sent) {
+            if (cat::isCatOff(s.frame)) times.push_back(s.t);
+        }
+        return times;
+    }
+    bool noted(const std::string& text) const {
+        for (const std::string& note : notes) {
+            if (note.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    ScheduleTable table;
+    ScriptedTrack track;
+    std::optional<PassTracker> tracker_;
+    TrackingPlan::Row lastRow = TrackingPlan::Row::Keep;
+    std::vector<std::string> notes;
+};
+
+TEST_F(PassPlanner, FiresAtAosAndEndsWithCatOffAtLos) {
+    const auto sent = step(kAosS - 2.0, kLosS + 2.0);
+    ASSERT_GE(sent.size(), 7u);
+    EXPECT_TRUE(cat::isCatOn(sent[0].frame));
+    EXPECT_GE(sent[0].t, kAosS);
+    EXPECT_EQ(catOffTimes(sent).size(), 1u);
+    EXPECT_NEAR(catOffTimes(sent).at(0), kLosS, 0.06);
+    EXPECT_EQ(lastRow, TrackingPlan::Row::Clear);
+    EXPECT_FALSE(tracker().active());
+}
+
+TEST_F(PassPlanner, LosFoundEarlyFollowsOnWhileTheSatelliteIsUp) {
+    track.searchedLosS = kLosS - 100.0;
+    const auto sent = step(kAosS - 2.0, kLosS + 2.0);
+    const auto offs = catOffTimes(sent);
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_NEAR(offs[0], kLosS, 0.06);
+    // Updates went on between the early LOS and the true one.
+    std::size_t updatesAfterEarlyLos = 0;
+    for (const Sent& s : sent) {
+        if (s.t > kLosS - 99.0 && s.t < kLosS && s.frame[4] == cat::kSatRxFrequencyOpcode) {
+            ++updatesAfterEarlyLos;
+        }
+    }
+    EXPECT_GT(updatesAfterEarlyLos, 50u);
+}
+
+TEST_F(PassPlanner, ModelFailingMidPassSendsCatOffAndClearsTheRow) {
+    track.failsFromS = kAosS + 200.0;
+    const auto sent = step(kAosS - 2.0, kAosS + 210.0);
+    const auto offs = catOffTimes(sent);
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_GE(offs[0], kAosS + 200.0);
+    EXPECT_LT(offs[0], kAosS + 201.1);  // within the longest wait between looks
+    EXPECT_TRUE(cat::isCatOff(sent.back().frame));
+    EXPECT_EQ(lastRow, TrackingPlan::Row::Clear);
+    EXPECT_TRUE(noted("SAT: no orbit at this time, CAT off"));
+    EXPECT_FALSE(tracker().active());
+}
+
+TEST_F(PassPlanner, ClockSetBackBelowTheHorizonEndsTrackingAndPlansTheAosAgain) {
+    step(kAosS - 2.0, kAosS + 300.0);
+    ASSERT_TRUE(tracker().active());
+    // The clock is set back 19 minutes: the satellite has not risen at the new time.
+    const double backS = kAosS + 300.0 - 19 * 60.0;
+    std::vector<Sent> sent;
+    take(tracker().service(backS), backS, sent);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(cat::isCatOff(sent[0].frame));
+    EXPECT_EQ(lastRow, TrackingPlan::Row::Clear);
+    EXPECT_TRUE(noted("SAT not up at the clock's new time, CAT off"));
+    EXPECT_FALSE(tracker().active());
+    EXPECT_EQ(tracker().dueAtAos(backS), 0);
+    EXPECT_EQ(tracker().nextMomentS(), kAosS);
+    // The pass comes again at the new time's AOS and is tracked again.
+    const auto again = step(backS + 0.05, kAosS + 1.0);
+    ASSERT_FALSE(again.empty());
+    EXPECT_TRUE(cat::isCatOn(again[0].frame));
+    EXPECT_GE(again[0].t, kAosS);
+    EXPECT_TRUE(tracker().active());
+}
+
+TEST_F(PassPlanner, ClockSetBackOrForwardWithinThePassTracksOnFromTheNewTime) {
+    for (double jumpS : {-120.0, +120.0}) {
+        SCOPED_TRACE(jumpS);
+        tracker_.reset();
+        step(kAosS - 2.0, kAosS + 300.0);
+        ASSERT_TRUE(tracker().active());
+        const double newS = kAosS + 300.0 + jumpS;
+        const auto sent = step(newS, newS + 5.0);
+        EXPECT_TRUE(catOffTimes(sent).empty());
+        EXPECT_TRUE(tracker().active());
+        // No second set-up, and the updates follow the new time at once.
+        for (const Sent& s : sent) EXPECT_FALSE(cat::isCatOn(s.frame));
+        ASSERT_FALSE(sent.empty());
+        EXPECT_LT(sent.front().t, newS + 1.0);
+        const double wantHz = 435'800'000.0 + 10'000.0 - 20.0 * (sent.front().t - kAosS);
+        const auto frame = cat::frequencyFrame(cat::Vfo::SatRx, static_cast<std::int64_t>(wantHz));
+        bool found = false;
+        for (const Sent& s : sent) found = found || s.frame == *frame;
+        EXPECT_TRUE(found);
+    }
+}
+
+TEST_F(PassPlanner, ClockSetForwardPastLosEndsWithCatOff) {
+    step(kAosS - 2.0, kAosS + 300.0);
+    std::vector<Sent> sent;
+    take(tracker().service(kLosS + 3600.0), kLosS + 3600.0, sent);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(cat::isCatOff(sent[0].frame));
+    EXPECT_FALSE(tracker().active());
+}
+
+}  // namespace
+}  // namespace orbctl
