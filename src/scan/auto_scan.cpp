@@ -8,6 +8,7 @@
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/run_error.h"
 #include "scan/pass_tracking.h"
 #include "scan/scan_state.h"
 #include "scan/setup_frames.h"
@@ -32,15 +33,59 @@ constexpr std::int64_t kPortLeadMs = 40;
 void apply(ScanServices& scan, const ScheduleTable& table, CommandSlots& slots,
            const TrackingPlan& plan) {
     for (const FrameBytes& frame : plan.frames) scan.link.send(frame);
-    if (plan.plainSetup != 0) sendSatelliteSetup(scan.link, table[plan.plainSetup], slots);
+    if (plan.plainSetup != 0) {
+        const ScheduleEntry& entry = table[plan.plainSetup];
+        sendSatelliteSetup(
+            scan.link, entry, slots,
+            scan.settings != nullptr ? scan.settings->find(entry.satellite) : nullptr);
+    }
+    Console& console = scan.console;
     if (plan.row != TrackingPlan::Row::Keep) {
-        Console& console = scan.console;
+        const bool show = plan.row == TrackingPlan::Row::Show;
         console.setColor(0, 11);
         console.moveCursor(kTrackingStatusRow, 1);
-        console.printText(plan.row == TrackingPlan::Row::Show ? plan.rowText
-                                                              : std::string(79, ' '));
+        console.printText(show ? plan.rowText : std::string(79, ' '));
+        console.moveCursor(kTrackingSettingsRow, 1);
+        console.printText(show ? plan.settingsRowText : std::string(79, ' '));
     }
     for (const std::string& note : plan.notes) scan.trace.note(note);
+    if (plan.keep) {
+        std::string failure = "no settings file on this drive";
+        if (scan.settings != nullptr) {
+            try {
+                scan.settings->keepOffsets(plan.keep->section, plan.keep->rxOffsetHz,
+                                           plan.keep->txOffsetHz);
+                failure.clear();
+            } catch (const RunError& error) {
+                failure = std::string(errorMessage(error.number()));
+            }
+        }
+        if (!failure.empty()) {
+            // The tracking goes on with the offsets; only the file could not take them.
+            std::string text = "OFFSETS NOT SAVED IN SATPARAM.INI: " + failure;
+            text.resize(79, ' ');
+            console.setColor(0, 11);
+            console.moveCursor(kTrackingSettingsRow, 1);
+            console.printText(text);
+            scan.trace.note("SATPARAM.INI: offsets not saved: " + failure);
+        }
+    }
+}
+
+// The settings of each entry's satellite, found by its SATELLITE or its TLE set's name.
+EntrySettings entrySettings(const ScanServices& scan, const ScheduleTable& table) {
+    EntrySettings settings;
+    if (scan.settings == nullptr) return settings;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        const std::string& satellite = table[k].satellite;
+        const orbit::TleSet* set =
+            scan.sky != nullptr ? orbit::findTleSet(scan.sky->sets, satellite) : nullptr;
+        if (const SatelliteSettings* found =
+                scan.settings->find(satellite, set != nullptr ? set->name : "")) {
+            settings[static_cast<std::size_t>(k)] = *found;
+        }
+    }
+    return settings;
 }
 
 void showStatusLine(Console& console, const ScheduleEntry& entry) {
@@ -62,7 +107,8 @@ void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slot
     FiredThisMinute fired;
     PassTracker tracker(
         table, skyTracksFor(scan.sky, table),
-        scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS);
+        scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS,
+        entrySettings(scan, table));
     int k = 1;
     for (;;) {
         // One reading serves the display, the comparison and the next due moment, so a step
@@ -117,7 +163,8 @@ void autoScan(ScanServices& scan, const ScheduleTable& table, CommandSlots& slot
             scan.link.catOff();
             return;
         }
-        tracker.takeKey(key, console.clock().unixTimeS());
+        const double keyS = console.clock().unixTimeS();
+        if (!tracker.takeKey(key, keyS)) apply(scan, table, slots, tracker.settingsKey(key, keyS));
         k = k % ScheduleTable::kEntries + 1;
     }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/satellite_settings.h"
+
 // The pure rules of following a satellite through a pass: which entries fire at AOS, the
 // frequency frames at the transceiver's 10 Hz step, when a Doppler update goes out, keyboard
 // tuning of the transponder and the status row. No clock, no orbit model: times and
@@ -100,6 +102,12 @@ class DopplerUpdater {
 // ("AO-91       AZ 123.4  EL  45.6  DOWN 435.79876 MHz  UP 145.90124 MHz").
 std::string trackingStatusText(std::string_view satellite, double azimuthDeg, double elevationDeg,
                                const LinkFrequencies& sent);
+
+// The settings row while tracking: the satellite's tone, arming tone and offsets, its
+// Doppler links when not both, and the keys that keep the tuning (K), clear the offsets (Z)
+// and, with an arming tone, send it again (A); 79 characters, blank-padded
+// ("TONE 67.0  ARM 74.4/2S  RX +1200 TX -850 HZ  K KEEP TUNING  Z ZERO  A ARM").
+std::string trackingSettingsText(const SatelliteSettings& settings);
 
 // A frequency in MHz to 10 Hz ("435.79876").
 std::string megahertzText(double frequencyHz);

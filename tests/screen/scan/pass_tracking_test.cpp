@@ -110,6 +110,10 @@ class PassTrackingScan : public ::testing::Test {
         }
     }
 
+    // Each frame is computed for the middle of the time it stands, half the shortest time
+    // between updates (at 4 a second) after it is sent.
+    static constexpr double kAimS = 0.5 / 4.0;
+
     // The ideal ground frequencies at a time, with a shift at the satellite.
     LinkFrequencies ideal(double unixTimeS, double downShiftHz = 0.0, double upShiftHz = 0.0) {
         const auto down = view->dopplerAt(435'800'000.0 + downShiftHz, unixTimeS);
@@ -151,7 +155,7 @@ TEST_F(PassTrackingScan, AosEntryFiresAtAosWithTheCorrectedSetUpAndFollowsThePas
     EXPECT_LT(catOn.unixTimeS, pass.aosUnixTimeS + stepMs / 1000.0 + 0.011);
 
     // The set-up: duplex, modes, both frequencies corrected to 10 Hz for that moment.
-    const LinkFrequencies atAos = ideal(catOn.unixTimeS);
+    const LinkFrequencies atAos = ideal(catOn.unixTimeS + kAimS);
     const std::vector<Bytes> setup = {frames[2].bytes, frames[3].bytes, frames[5].bytes};
     EXPECT_EQ(setup,
               (std::vector<Bytes>{{0, 0, 0, 0, 0x0E}, {1, 0, 0, 0, 0x27}, {0, 0, 0, 0, 0x17}}));
@@ -170,7 +174,7 @@ TEST_F(PassTrackingScan, AosEntryFiresAtAosWithTheCorrectedSetUpAndFollowsThePas
         const std::vector<Frame> link = framesWith(opcode);
         EXPECT_GT(link.size(), 50u);
         for (std::size_t i = 0; i < link.size(); ++i) {
-            const LinkFrequencies want = ideal(link[i].unixTimeS);
+            const LinkFrequencies want = ideal(link[i].unixTimeS + kAimS);
             const double wantHz =
                 opcode == cat::kSatTxFrequencyOpcode ? want.uplinkHz : want.downlinkHz;
             EXPECT_LE(std::fabs(link[i].hz() - wantHz), 10.0) << i;
@@ -290,9 +294,11 @@ TEST_F(PassTrackingScan, KeysShiftTheDownlinkAndTheUplinkFollowsByTransponderTyp
         const std::vector<Frame> up = framesWith(cat::kSatTxFrequencyOpcode);
         ASSERT_FALSE(down.empty());
         ASSERT_FALSE(up.empty());
-        const LinkFrequencies shifted = ideal(down.back().unixTimeS, 1110.0, c.uplinkSign * 1110.0);
+        const LinkFrequencies shifted =
+            ideal(down.back().unixTimeS + kAimS, 1110.0, c.uplinkSign * 1110.0);
         EXPECT_LE(std::fabs(down.back().hz() - shifted.downlinkHz), 10.0);
-        const LinkFrequencies shiftedUp = ideal(up.back().unixTimeS, 1110.0, c.uplinkSign * 1110.0);
+        const LinkFrequencies shiftedUp =
+            ideal(up.back().unixTimeS + kAimS, 1110.0, c.uplinkSign * 1110.0);
         EXPECT_LE(std::fabs(up.back().hz() - shiftedUp.uplinkHz), 10.0);
     }
 }
@@ -342,7 +348,7 @@ TEST_F(PassTrackingScan, HhmmEntryBelowTheHorizonGetsACorrectedSetUpAndCatOff) {
     runUntil(minuteS - 1.0, minuteS + 5.0);
     ASSERT_EQ(frames.size(), 9u);
     EXPECT_TRUE(frames[1].isCatOn());
-    const LinkFrequencies then = ideal(frames[1].unixTimeS);
+    const LinkFrequencies then = ideal(frames[1].unixTimeS + kAimS);
     EXPECT_EQ(frames[4].hz(), std::round(then.uplinkHz / 10.0) * 10.0);
     EXPECT_EQ(frames[6].hz(), std::round(then.downlinkHz / 10.0) * 10.0);
     // Far from the pass the correction is still kilohertz, not zero.

@@ -134,7 +134,9 @@ TEST_F(PassPlanner, ModelFailingMidPassSendsCatOffAndClearsTheRow) {
     const auto sent = step(kAosS - 2.0, kAosS + 210.0);
     const auto offs = catOffTimes(sent);
     ASSERT_EQ(offs.size(), 1u);
-    EXPECT_GE(offs[0], kAosS + 200.0);
+    // Updates are computed an eighth of a second ahead (half the time between updates at 4
+    // a second), so the failure shows that much sooner.
+    EXPECT_GE(offs[0], kAosS + 200.0 - 0.125);
     EXPECT_LT(offs[0], kAosS + 201.1);  // within the longest wait between looks
     EXPECT_TRUE(cat::isCatOff(sent.back().frame));
     EXPECT_EQ(lastRow, TrackingPlan::Row::Clear);
