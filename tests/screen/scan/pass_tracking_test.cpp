@@ -265,6 +265,64 @@ TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
     EXPECT_EQ(rig().row(kTrackingStatusRow), "");
 }
 
+// A pass with calibrated offsets and only the uplink corrected: the downlink stays at the
+// satellite's frequency plus its offset while the uplink follows the shift; K keeps the
+// keyboard tuning in SATPARAM.INI and the next pass starts from there.
+TEST_F(PassTrackingScan, KeptTuningIsSavedAndTheNextPassStartsWithIt) {
+    rig().drive.write("satparam.ini",
+                      "; calibration\r\n[ISS]\r\ndoppler = uplink\r\n"
+                      "rx_offset_hz = 500\r\n");
+    rig().settings.reload();
+    entry(4, "ISS", "AOS");
+    const double keysAtS = pass.aosUnixTimeS + 30.0;
+    int typed = 0;
+    std::string rowAfterKeep;
+    run(pass.aosUnixTimeS - 1.0, 50, [&] {
+        if (typed == 0 && rig().clock.unixTimeS() >= keysAtS) {
+            rig().terminal.pressExtended(scan::kUp);
+            rig().terminal.pressExtended(scan::kUp);
+            typed = 1;
+        } else if (typed == 1 && rig().clock.unixTimeS() >= keysAtS + 2.0) {
+            rig().terminal.type("K");
+            typed = 2;
+        } else if (typed == 2 && rig().clock.unixTimeS() >= keysAtS + 3.0) {
+            rowAfterKeep = rig().row(kTrackingSettingsRow);
+            typed = 3;
+        }
+        stopAt(keysAtS + 4.0);
+    });
+    const std::vector<Frame> down = framesWith(cat::kSatRxFrequencyOpcode);
+    const std::vector<Frame> up = framesWith(cat::kSatTxFrequencyOpcode);
+    // The set-up's, and one for each tuning key.
+    ASSERT_EQ(down.size(), 3u);
+    EXPECT_EQ(down[0].hz(), 435'800'500.0);
+    EXPECT_EQ(down[2].hz(), 435'802'500.0);
+    ASSERT_GT(up.size(), 5u);
+    for (const Frame& f : up) {
+        if (f.unixTimeS >= keysAtS && f.unixTimeS < keysAtS + 1.0) continue;  // keys typed
+        const double shiftHz = f.unixTimeS < keysAtS ? 0.0 : 2000.0;
+        const double wantHz = ideal(f.unixTimeS + kAimS, 0.0, shiftHz).uplinkHz;
+        EXPECT_LE(std::fabs(f.hz() - wantHz), 10.0) << f.unixTimeS - pass.aosUnixTimeS;
+    }
+    // The file keeps its comment, its line ends and its other key.
+    EXPECT_EQ(rig().drive.read("SATPARAM.INI"),
+              "; calibration\r\n[ISS]\r\ndoppler = uplink\r\nrx_offset_hz = 2500\r\n"
+              "tx_offset_hz = 2000\r\n");
+    EXPECT_EQ(rowAfterKeep, "RX +2500 TX +2000 HZ  DOPPLER UP  K KEEP TUNING  Z ZERO");
+
+    // The next pass, in a new run of the scan, starts where this one was left.
+    const orbit::Pass next = *view->nextPass(pass.losUnixTimeS + 60.0, 86400.0);
+    frames.clear();
+    runUntil(next.aosUnixTimeS - 1.0, next.aosUnixTimeS + 2.0);
+    const std::vector<Frame> nextDown = framesWith(cat::kSatRxFrequencyOpcode);
+    const std::vector<Frame> nextUp = framesWith(cat::kSatTxFrequencyOpcode);
+    ASSERT_FALSE(nextDown.empty());
+    ASSERT_FALSE(nextUp.empty());
+    EXPECT_EQ(nextDown[0].hz(), 435'802'500.0);
+    EXPECT_LE(std::fabs(nextUp[0].hz() - ideal(nextUp[0].unixTimeS + kAimS, 0, 2000).uplinkHz),
+              10.0);
+}
+
 TEST_F(PassTrackingScan, KeysShiftTheDownlinkAndTheUplinkFollowsByTransponderType) {
     struct Case {
         const char* txMode;
