@@ -6,7 +6,11 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
+#include "cat/ctcss_tones.h"
+#include "cat/frames.h"
+#include "cat/frequency_bytes.h"
 #include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
@@ -33,6 +37,14 @@ enum class Action {
     GetPowerstat,
     GetInfo,
     GetLockMode,
+    SetCtcssTone,
+    GetCtcssTone,
+    SetFunc,
+    GetFunc,
+    SetRptrShift,
+    GetRptrShift,
+    SetRptrOffs,
+    GetRptrOffs,
 };
 
 // A command by its one-letter name (0 for none) and its long name (after a backslash).
@@ -88,7 +100,22 @@ constexpr CommandSpec kCommands[] = {
     {'\0', "get_powerstat", 0, true, Action::GetPowerstat},
     {'\0', "get_info", 0, true, Action::GetInfo},
     {'\0', "get_lock_mode", 0, true, Action::GetLockMode},
+    // The tone unit and the repeater shift, as Hamlib's backend for this transceiver sends
+    // them; the tone squelch's own tone is the same tone.
+    {'C', "set_ctcss_tone", 1, false, Action::SetCtcssTone},
+    {'c', "get_ctcss_tone", 0, true, Action::GetCtcssTone},
+    {'\0', "set_ctcss_sql", 1, false, Action::SetCtcssTone},
+    {'\0', "get_ctcss_sql", 0, true, Action::GetCtcssTone},
+    {'U', "set_func", 2, false, Action::SetFunc},
+    {'u', "get_func", 1, true, Action::GetFunc},
+    {'R', "set_rptr_shift", 1, false, Action::SetRptrShift},
+    {'r', "get_rptr_shift", 0, true, Action::GetRptrShift},
+    {'O', "set_rptr_offs", 1, false, Action::SetRptrOffs},
+    {'o', "get_rptr_offs", 0, true, Action::GetRptrOffs},
 };
+
+// Hamlib's function bits of the tone encoder (TONE) and tone squelch (TSQL).
+constexpr unsigned kToneFunctions = (1u << 4) | (1u << 5);
 
 constexpr std::string_view kInfo = "Yaesu FT-736R, write-only CAT: reads give the last value set";
 
@@ -239,6 +266,29 @@ void SharedRig::apply(const Frame& frame) {
         case cat::kPttOffOpcode:
             state_.ptt = 0;
             keyedBy_ = 0;
+            break;
+        case cat::kCtcssToneOpcode:
+            if (auto tenths = cat::ctcssTenthsOf(frame[0])) state_.ctcssTenthsHz = tenths;
+            break;
+        case cat::kToneEncoderOpcode:
+        case cat::kToneEncoderDecoderOpcode:
+        case cat::kToneOffOpcode:
+            state_.toneOn = frame[4] == cat::kToneEncoderOpcode;
+            state_.toneSquelchOn = frame[4] == cat::kToneEncoderDecoderOpcode;
+            break;
+        case cat::kShiftPlusOpcode:
+            state_.shift = '+';
+            break;
+        case cat::kShiftMinusOpcode:
+            state_.shift = '-';
+            break;
+        case cat::kShiftSimplexOpcode:
+            state_.shift = '0';
+            break;
+        case cat::kRepeaterOffsetOpcode:
+            if (auto tens = tensOfHzIn(std::span<const std::uint8_t, 4>(frame.data(), 4))) {
+                state_.offsetHz = *tens * 10;
+            }
             break;
         default:
             break;
@@ -407,6 +457,68 @@ Outcome Session::run(const CommandSpec& command, const std::vector<std::string_v
         case Action::GetLockMode:
             // Hamlib's own lock of frequency changes, which this port never sets.
             return values({{"Locked", "0"}});
+        case Action::SetCtcssTone: {
+            const auto tenths = parseWhole(args[0]);
+            const auto code = tenths && *tenths > 0 && *tenths < 100'000
+                                  ? cat::ctcssCodeOf(static_cast<int>(*tenths))
+                                  : std::nullopt;
+            if (!code) return failure(Error::InvalidArgument);
+            Outcome outcome;
+            outcome.frames = send({cat::ctcssToneFrame(*code)});
+            return outcome;
+        }
+        case Action::GetCtcssTone:
+            if (!state.ctcssTenthsHz) return failure(Error::NotAvailable);
+            return values({{"CTCSS Tone", std::to_string(*state.ctcssTenthsHz)}});
+        case Action::SetFunc: {
+            const bool tone = args[0] == "TONE";
+            if ((!tone && args[0] != "TSQL") || (args[1] != "0" && args[1] != "1")) {
+                return failure(Error::InvalidArgument);
+            }
+            cat::ToneMode mode = cat::ToneMode::Off;
+            if (args[1] == "1")
+                mode = tone ? cat::ToneMode::Encoder : cat::ToneMode::EncoderDecoder;
+            Outcome outcome;
+            outcome.frames = send({cat::toneModeFrame(mode)});
+            return outcome;
+        }
+        case Action::GetFunc: {
+            const std::optional<bool>& on = args[0] == "TONE"   ? state.toneOn
+                                            : args[0] == "TSQL" ? state.toneSquelchOn
+                                                                : std::optional<bool>{};
+            if (args[0] != "TONE" && args[0] != "TSQL") return failure(Error::InvalidArgument);
+            if (!on) return failure(Error::NotAvailable);
+            return values({{"Func Status", *on ? "1" : "0"}});
+        }
+        case Action::SetRptrShift: {
+            cat::RepeaterShift shift = cat::RepeaterShift::Simplex;
+            if (args[0] == "+") {
+                shift = cat::RepeaterShift::Plus;
+            } else if (args[0] == "-") {
+                shift = cat::RepeaterShift::Minus;
+            } else if (args[0] != "0" && args[0] != "None") {
+                return failure(Error::InvalidArgument);
+            }
+            Outcome outcome;
+            outcome.frames = send({cat::repeaterShiftFrame(shift)});
+            return outcome;
+        }
+        case Action::GetRptrShift:
+            if (!state.shift) return failure(Error::NotAvailable);
+            return values(
+                {{"Rptr Shift", *state.shift == '0' ? "None" : std::string(1, *state.shift)}});
+        case Action::SetRptrOffs: {
+            const auto hz = parseWhole(args[0]);
+            const auto frame =
+                hz && *hz >= 0 ? cat::repeaterOffsetFrame(*hz) : std::optional<FrameBytes>{};
+            if (!frame) return failure(Error::InvalidArgument);
+            Outcome outcome;
+            outcome.frames = send({*frame});
+            return outcome;
+        }
+        case Action::GetRptrOffs:
+            if (!state.offsetHz) return failure(Error::NotAvailable);
+            return values({{"Rptr Offset", std::to_string(*state.offsetHz)}});
     }
     return failure(Error::NotAvailable);
 }
@@ -512,9 +624,11 @@ std::string dumpStateText() {
         }
         add(std::snprintf(line, sizeof line, "0x%llx %d\n", mask, mode.passbandHz));
     }
-    // The filter list's end; no RIT, XIT, IF shift, announces, preamps, attenuators,
-    // functions, levels or parameters.
-    add(std::snprintf(line, sizeof line, "0 0\n0\n0\n0\n0\n0\n0\n0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"));
+    // The filter list's end; no RIT, XIT, IF shift, announces, preamps or attenuators; the
+    // tone unit's functions TONE and TSQL (Hamlib's bits 4 and 5), set and read back; no
+    // levels or parameters.
+    add(std::snprintf(line, sizeof line, "0 0\n0\n0\n0\n0\n0\n0\n0x%x\n0x%x\n0x0\n0x0\n0x0\n0x0\n",
+                      kToneFunctions, kToneFunctions));
     return text;
 }
 

@@ -247,6 +247,44 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
     EXPECT_EQ(session.handleLine("v").text, "Sub\n");
 }
 
+TEST_F(ProtocolTest, ToneAndShiftCommandsAndTheirReadBacks) {
+    runTable(session, {
+                          // Nothing set yet.
+                          {"c", "RPRT -11\n"},
+                          {"u TONE", "RPRT -11\n"},
+                          {"r", "RPRT -11\n"},
+                          {"o", "RPRT -11\n"},
+                          {"C 670", "RPRT 0\n", "3E 00 00 00 FA"},
+                          {"\\set_ctcss_sql 744", "RPRT 0\n", "1B 00 00 00 FA"},
+                          {"c", "744\n"},
+                          {"+c", "get_ctcss_tone:\nCTCSS Tone: 744\nRPRT 0\n"},
+                          {"U TSQL 1", "RPRT 0\n", "00 00 00 00 0A"},
+                          {"u TSQL", "1\n"},
+                          {"u TONE", "0\n"},
+                          {"U TONE 1", "RPRT 0\n", "00 00 00 00 4A"},
+                          {"u TONE", "1\n"},
+                          {"U TSQL 0", "RPRT 0\n", "00 00 00 00 8A"},
+                          {"u TONE", "0\n"},
+                          {"R -", "RPRT 0\n", "00 00 00 00 09"},
+                          {"r", "-\n"},
+                          {"R 0", "RPRT 0\n", "00 00 00 00 89"},
+                          {"r", "None\n"},
+                          {"O 600000", "RPRT 0\n", "00 06 00 00 F9"},
+                          {"o", "600000\n"},
+                          // A tone the transceiver lacks, unknown functions and bad values.
+                          {"C 700", "RPRT -1\n"},
+                          {"C -670", "RPRT -1\n"},
+                          {"C abc", "RPRT -1\n"},
+                          {"U FOO 1", "RPRT -1\n"},
+                          {"U TONE 2", "RPRT -1\n"},
+                          {"u FOO", "RPRT -1\n"},
+                          {"R x", "RPRT -1\n"},
+                          {"O -5", "RPRT -1\n"},
+                          {"O 1000000000", "RPRT -1\n"},
+                          {"c", "744\n"},
+                      });
+}
+
 TEST_F(ProtocolTest, LinesOverTheLimitAreRefusedAndClose) {
     for (const std::string& line : {std::string(65536, 'F'), "F " + std::string(2000, '1'),
                                     std::string(kMaxLineBytes + 1, ' ')}) {
@@ -285,7 +323,8 @@ TEST_F(ProtocolTest, DumpState) {
         "0x100020002e 10\n0 0\n"
         "0xe 2200\n0x20 12000\n0x200000 8000\n0x1000000000 600\n0 0\n"
         "0\n0\n0\n0\n0\n0\n"
-        "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n";
+        // get and set functions: the tone unit's TONE and TSQL
+        "0x30\n0x30\n0x0\n0x0\n0x0\n0x0\n";
     Reply reply = session.handleLine("\\dump_state");
     EXPECT_EQ(reply.text, expected);
     EXPECT_TRUE(reply.frames.empty());
