@@ -45,6 +45,7 @@ enum class Action {
     GetRptrShift,
     SetRptrOffs,
     GetRptrOffs,
+    DumpCaps,
 };
 
 // A command by its one-letter name (0 for none) and its long name (after a backslash).
@@ -97,6 +98,7 @@ constexpr CommandSpec kCommands[] = {
     {'Q', "quit", 0, false, Action::Quit},
     {'\0', "chk_vfo", 0, true, Action::ChkVfo},
     {'\0', "dump_state", 0, true, Action::DumpState},
+    {'\0', "dump_caps", 0, true, Action::DumpCaps},
     {'\0', "get_powerstat", 0, true, Action::GetPowerstat},
     {'\0', "get_info", 0, true, Action::GetInfo},
     {'\0', "get_lock_mode", 0, true, Action::GetLockMode},
@@ -450,6 +452,8 @@ Outcome Session::run(const CommandSpec& command, const std::vector<std::string_v
             return values({{"ChkVFO", "0"}});
         case Action::DumpState:
             return values({{"", dumpStateText()}});
+        case Action::DumpCaps:
+            return values({{"", dumpCapsText()}});
         case Action::GetPowerstat:
             return values({{"Power Status", "1"}});
         case Action::GetInfo:
@@ -630,6 +634,42 @@ std::string dumpStateText() {
     add(std::snprintf(line, sizeof line, "0 0\n0\n0\n0\n0\n0\n0\n0x%x\n0x%x\n0x0\n0x0\n0x0\n0x0\n",
                       kToneFunctions, kToneFunctions));
     return text;
+}
+
+std::string dumpCapsText() {
+    std::string tones;
+    for (const cat::CtcssTone& tone : cat::ctcssToneTable()) {
+        tones += cat::ctcssText(tone.tenthsHz) + " ";
+    }
+    return "Caps dump for model: 1010\n"
+           "Model name:\tFT-736R\n"
+           "Mfg name:\tYaesu\n"
+           "Rig type:\tTransceiver\n"
+           "Has targetable VFO: N\n"
+           "Get functions: TONE TSQL \n"
+           "Set functions: TONE TSQL \n"
+           "CTCSS: " +
+           tones + "Hz, " + std::to_string(cat::ctcssToneTable().size()) +
+           " tones\n"
+           "Can set Frequency:\tY\n"
+           "Can get Frequency:\tY\n"
+           "Can set Mode:\tY\n"
+           "Can get Mode:\tY\n"
+           "Can set Split VFO:\tY\n"
+           "Can get Split VFO:\tY\n"
+           "Can set PTT:\tY\n"
+           "Can get PTT:\tY\n"
+           "Can set Repeater Shift:\tY\n"
+           "Can get Repeater Shift:\tY\n"
+           "Can set Repeater Offset:\tY\n"
+           "Can get Repeater Offset:\tY\n"
+           "Can set CTCSS:\tY\n"
+           "Can get CTCSS:\tY\n"
+           "Can set CTCSS Squelch:\tY\n"
+           "Can get CTCSS Squelch:\tY\n"
+           "Can set Func:\tY\n"
+           "Can get Func:\tY\n"
+           "Reads answer the last value set: the transceiver cannot be read back.\n";
 }
 
 }  // namespace orbctl::rigctl

@@ -127,4 +127,8 @@ class Session {
 // 10 Hz tuning step.
 std::string dumpStateText();
 
+// The \dump_caps answer: what this transceiver can be told through the port, Hamlib's way
+// (the tone unit's functions and tones, the repeater shift and offset among them).
+std::string dumpCapsText();
+
 }  // namespace orbctl::rigctl

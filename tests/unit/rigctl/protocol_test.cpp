@@ -247,6 +247,19 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
     EXPECT_EQ(session.handleLine("v").text, "Sub\n");
 }
 
+TEST_F(ProtocolTest, DumpCapsNamesTheToneUnitAndTheShift) {
+    const std::string caps = session.handleLine("\\dump_caps").text;
+    for (const char* line :
+         {"Set functions: TONE TSQL \n", "Can set CTCSS:\tY\n", "Can get CTCSS:\tY\n",
+          "Can set Repeater Shift:\tY\n", "Can set Repeater Offset:\tY\n",
+          "CTCSS: 67.0 71.9 77.0 82.5 88.5 94.8 100.0 103.5 107.2 110.9 114.8 118.8 123.0 127.3 "
+          "131.8 136.5 141.3 146.2 151.4 156.7 162.2 167.9 173.8 179.9 186.2 192.8 203.5 210.7 "
+          "218.1 225.7 233.6 241.8 250.3 67.0 71.9 74.4 77.0 79.7 82.5 85.4 88.5 91.5 Hz, 42 "
+          "tones\n"}) {
+        EXPECT_NE(caps.find(line), std::string::npos) << line;
+    }
+}
+
 TEST_F(ProtocolTest, ToneAndShiftCommandsAndTheirReadBacks) {
     runTable(session, {
                           // Nothing set yet.
