@@ -9,7 +9,7 @@
 # packages and stops. ORBCTL_SKIP_DEPS=1 skips the check (for systems that are not Debian).
 set -e
 run_packages="g++ make cmake libncurses-dev"
-test_packages="$run_packages pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-format man-db groff-base libhamlib-utils python3-sgp4"
+test_packages="$run_packages pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev faketime clang-format man-db groff-base libhamlib-utils python3-sgp4 clang"
 
 case "${1:-test}" in
     run) packages=$run_packages ;;

@@ -99,8 +99,16 @@ int main(int argc, char** argv) {
         // Bound before the screen, so a port in use is a settings error; clients are taken
         // once the operator has chosen the serial port.
         if (settings.rigctld) {
-            listener =
-                std::make_unique<LineListener>(*settings.rigctld, ControlPort::listenerLimits());
+            listener = std::make_unique<LineListener>(
+                *settings.rigctld, ControlPort::listenerLimits(settings.rigctldIdleS));
+            if (!isLoopbackHost(settings.rigctld->host)) {
+                std::fprintf(stderr,
+                             "%s: warning: the control port listens on %s, not on loopback; "
+                             "its protocol has no authentication: anyone who reaches port %u "
+                             "can tune and key the transceiver\n",
+                             program, settings.rigctld->host.c_str(),
+                             static_cast<unsigned>(listener->port()));
+            }
         }
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "%s: %s\n", program, error.what());

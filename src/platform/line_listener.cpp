@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace orbctl {
 namespace {
@@ -26,6 +27,12 @@ std::string hostText(const ListenAddress& address) {
 SettingsError listenError(const ListenAddress& address, const std::string& why) {
     return SettingsError("ORBCTL_RIGCTLD: cannot listen on " + hostText(address) + ":" +
                          std::to_string(address.port) + ": " + why);
+}
+
+std::int64_t monotonicNowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 bool wouldBlock(int error) {
@@ -89,8 +96,9 @@ std::vector<LineListener::Watch> LineListener::watches() const {
     result.push_back({listenFd_, true, false});
     for (const Client& client : clients_) {
         const bool lineWaiting = client.input.find('\n') != std::string::npos;
-        result.push_back(
-            {client.fd, client.closing || (!client.ended && !lineWaiting), !client.output.empty()});
+        // After its end of stream a socket is always readable: watching it would spin.
+        const bool read = !client.ended && (client.closing || !lineWaiting);
+        result.push_back({client.fd, read, !client.output.empty()});
     }
     return result;
 }
@@ -103,7 +111,38 @@ bool LineListener::needsService() const {
     });
 }
 
-void LineListener::acceptClients(std::vector<Event>& events) {
+std::optional<std::int64_t> LineListener::nextDeadlineMs() const {
+    std::optional<std::int64_t> earliest;
+    auto consider = [&earliest](std::int64_t moment) {
+        if (!earliest || moment < *earliest) earliest = moment;
+    };
+    for (const Client& client : clients_) {
+        if (limits_.idleMs > 0 && !client.closing) consider(client.lastInputMs + limits_.idleMs);
+        if (client.partialSinceMs >= 0) consider(client.partialSinceMs + limits_.partialLineMs);
+        if (client.outputStuckSinceMs >= 0) consider(client.outputStuckSinceMs + limits_.drainMs);
+    }
+    return earliest;
+}
+
+bool LineListener::pastALimit(const Client& client, std::int64_t nowMs) const {
+    if (limits_.idleMs > 0 && !client.closing && nowMs - client.lastInputMs >= limits_.idleMs) {
+        return true;
+    }
+    if (client.partialSinceMs >= 0 && nowMs - client.partialSinceMs >= limits_.partialLineMs) {
+        return true;
+    }
+    return client.outputStuckSinceMs >= 0 && nowMs - client.outputStuckSinceMs >= limits_.drainMs;
+}
+
+void LineListener::noteOutput(Client& client, std::int64_t nowMs, std::size_t before) {
+    if (client.output.empty()) {
+        client.outputStuckSinceMs = -1;
+    } else if (client.output.size() < before || client.outputStuckSinceMs < 0) {
+        client.outputStuckSinceMs = nowMs;
+    }
+}
+
+void LineListener::acceptClients(std::vector<Event>& events, std::int64_t nowMs) {
     for (int i = 0; i < kAcceptsPerService; ++i) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // none waiting (or one that gave up meanwhile)
@@ -111,7 +150,9 @@ void LineListener::acceptClients(std::vector<Event>& events) {
             ::close(fd);
             continue;
         }
-        clients_.push_back({nextId_++, fd, {}, {}});
+        Client client{nextId_++, fd, {}, {}};
+        client.lastInputMs = nowMs;
+        clients_.push_back(std::move(client));
         events.push_back({Event::Kind::Connected, clients_.back().id, {}});
     }
 }
@@ -128,7 +169,7 @@ bool LineListener::flush(Client& client) {
     return true;
 }
 
-bool LineListener::fill(Client& client) {
+bool LineListener::fill(Client& client, std::int64_t nowMs) {
     char buffer[kReadChunk];
     for (;;) {
         ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
@@ -137,6 +178,7 @@ bool LineListener::fill(Client& client) {
             return wouldBlock(errno);
         }
         if (got == 0) client.ended = true;
+        client.lastInputMs = nowMs;
         client.input.append(buffer, static_cast<std::size_t>(got));
         return true;
     }
@@ -156,11 +198,13 @@ void LineListener::closeClient(Client& client) {
     client.fd = -1;
 }
 
-void LineListener::readStep(Client& client, std::vector<Event>& events) {
+void LineListener::readStep(Client& client, std::vector<Event>& events, std::int64_t nowMs) {
     std::size_t lineEnd = client.input.find('\n');
+    const std::size_t unsent = client.output.size();
     bool alive = flush(client);
+    noteOutput(client, nowMs, unsent);
     if (alive && lineEnd == std::string::npos && !client.ended) {
-        alive = fill(client);
+        alive = fill(client, nowMs);
         lineEnd = client.input.find('\n');
     }
     if (!alive) {
@@ -184,28 +228,47 @@ void LineListener::readStep(Client& client, std::vector<Event>& events) {
     } else if (client.ended) {
         client.closing = true;
     }
+    const bool unfinished = !client.closing && !client.ended && !client.input.empty() &&
+                            client.input.find('\n') == std::string::npos;
+    if (!unfinished) {
+        client.partialSinceMs = -1;
+    } else if (client.partialSinceMs < 0) {
+        client.partialSinceMs = nowMs;
+    }
 }
 
-void LineListener::closingStep(Client& client, std::vector<Event>& events) {
+void LineListener::closingStep(Client& client, std::vector<Event>& events, std::int64_t nowMs) {
+    const std::size_t unsent = client.output.size();
     const bool alive = flush(client);
+    noteOutput(client, nowMs, unsent);
     // Input left unread at the close would reset the connection under the last reply.
-    if (alive) discardInput(client);
+    if (alive && !client.ended) discardInput(client);
     if (!alive || client.output.empty()) {
         closeClient(client);
         events.push_back({Event::Kind::Closed, client.id, {}});
     }
 }
 
-std::vector<LineListener::Event> LineListener::service() {
+std::vector<LineListener::Event> LineListener::service(std::int64_t nowMs) {
+    nowMs_ = nowMs;
     std::vector<Event> events = std::move(pending_);
     pending_.clear();
-    acceptClients(events);
+    acceptClients(events, nowMs);
     for (Client& client : clients_) {
-        if (!client.closing) readStep(client, events);
-        if (client.fd >= 0 && client.closing) closingStep(client, events);
+        if (pastALimit(client, nowMs)) {
+            closeClient(client);
+            events.push_back({Event::Kind::Closed, client.id, {}});
+            continue;
+        }
+        if (!client.closing) readStep(client, events, nowMs);
+        if (client.fd >= 0 && client.closing) closingStep(client, events, nowMs);
     }
     std::erase_if(clients_, [](const Client& client) { return client.fd < 0; });
     return events;
+}
+
+std::vector<LineListener::Event> LineListener::service() {
+    return service(monotonicNowMs());
 }
 
 void LineListener::drop(Client& client) {
@@ -220,8 +283,13 @@ void LineListener::send(ClientId id, std::string_view text) {
         if (client.output.size() + text.size() > limits_.maxOutputBytes) {
             drop(client);
         } else {
+            const std::size_t unsent = client.output.size();
             client.output.append(text);
-            if (!flush(client)) drop(client);
+            if (!flush(client)) {
+                drop(client);
+            } else {
+                noteOutput(client, nowMs_, unsent + text.size());
+            }
         }
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ struct LineListenerLimits {
     std::size_t maxOutputBytes = 64 * 1024;  // a client whose unsent replies grow beyond this
                                              // has stopped reading and is closed
     std::string overlongLineReply;           // sent before closing a client for a long line
+    // A client that sends nothing for this long is closed, so that idle clients cannot hold
+    // every place; 0 keeps idle clients for ever.
+    std::int64_t idleMs = 180'000;
+    // A line begun but not ended within this time closes its client.
+    std::int64_t partialLineMs = 10'000;
+    // A client whose replies make no progress into its socket for this long is closed.
+    std::int64_t drainMs = 10'000;
 };
 
 class LineListener {
@@ -51,17 +59,25 @@ class LineListener {
     std::uint16_t port() const { return port_; }
 
     // The descriptors to wait on. A client with a whole line still waiting to be taken is not
-    // read from, so a client that floods is held back by its own TCP window.
+    // read from, so a client that floods is held back by its own TCP window; a client that
+    // has sent its end of stream is not read from again.
     std::vector<Watch> watches() const;
+
+    // The moment (in the nowMs of service()) by which service() must run to close a client
+    // that has been idle, left a line unfinished or stopped taking its replies for too long;
+    // nothing without clients.
+    std::optional<std::int64_t> nextDeadlineMs() const;
 
     // True when service() has work to do without any descriptor becoming ready (buffered
     // lines, a client at its end, events from send()): the wait should not sleep.
     bool needsService() const;
 
-    // Accepts, reads and writes what can be done now. Gives the events in order: at most
-    // one Line per client per call, so that clients take turns; a client that has sent its
-    // end has its remaining lines (a last one without line end included) given before its
-    // Closed.
+    // Accepts, reads and writes what can be done now, and closes the clients past a time
+    // limit at nowMs (monotonic milliseconds). Gives the events in order: at most one Line
+    // per client per call, so that clients take turns; a client that has sent its end has
+    // its remaining lines (a last one without line end included) given before its Closed.
+    std::vector<Event> service(std::int64_t nowMs);
+    // The same on the system's monotonic clock.
     std::vector<Event> service();
 
     // Queues text for a client and writes what the socket takes now. A client that has
@@ -80,24 +96,31 @@ class LineListener {
         int fd;
         std::string input;
         std::string output;
-        bool ended = false;    // the client sent its end of stream
-        bool closing = false;  // close once the output has gone; input is discarded
+        bool ended = false;                    // the client sent its end of stream
+        bool closing = false;                  // close once the output has gone; input is discarded
+        std::int64_t lastInputMs = 0;          // when it last sent anything
+        std::int64_t partialSinceMs = -1;      // when its unfinished line began; -1 for none
+        std::int64_t outputStuckSinceMs = -1;  // since when its output has not moved; -1 none
     };
 
-    void acceptClients(std::vector<Event>& events);
+    void acceptClients(std::vector<Event>& events, std::int64_t nowMs);
     // Writes what the socket takes; false when the connection has failed.
     bool flush(Client& client);
     // Reads what is there; false when the connection has failed.
-    bool fill(Client& client);
+    bool fill(Client& client, std::int64_t nowMs);
+    // Whether a time limit has run out for the client at nowMs.
+    bool pastALimit(const Client& client, std::int64_t nowMs) const;
+    // Notes when the output stopped moving.
+    void noteOutput(Client& client, std::int64_t nowMs, std::size_t before);
     // Reads and drops what the client has sent, up to a limit.
     void discardInput(Client& client);
     void closeClient(Client& client);
     // Closes a client outside service(); its Closed event comes with the next call.
     void drop(Client& client);
     // Takes at most one line from a client; marks it closing at its end or on a long line.
-    void readStep(Client& client, std::vector<Event>& events);
+    void readStep(Client& client, std::vector<Event>& events, std::int64_t nowMs);
     // Closes a closing client once its output has gone.
-    void closingStep(Client& client, std::vector<Event>& events);
+    void closingStep(Client& client, std::vector<Event>& events, std::int64_t nowMs);
 
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
@@ -105,6 +128,7 @@ class LineListener {
     std::vector<Client> clients_;
     std::vector<Event> pending_;  // Closed events of clients dropped outside service()
     ClientId nextId_ = 1;
+    std::int64_t nowMs_ = 0;  // the time of the last service(), for send()
 };
 
 }  // namespace orbctl

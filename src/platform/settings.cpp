@@ -14,6 +14,8 @@ namespace {
 
 // The longest pause after a byte that still makes sense at 4800 baud.
 constexpr int kMaxByteGapMs = 1000;
+// The longest idle time of a control port client, in seconds: a day.
+constexpr int kMaxRigctldIdleS = 86400;
 // The range of elevations a pass may be said to begin and end at.
 constexpr double kLowestMinElevationDeg = -5.0;
 constexpr double kHighestMinElevationDeg = 80.0;
@@ -113,6 +115,10 @@ ListenAddress parseListenAddress(const std::string& text) {
     return address;
 }
 
+bool isLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
 Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     Settings settings;
     settings.com1Device = deviceSetting("ORBCTL_COM1", lookup("ORBCTL_COM1"), "/dev/ttyS0");
@@ -139,6 +145,17 @@ Settings readSettings(const std::function<const char*(const char*)>& lookup) {
     if (const char* rigctld = lookup("ORBCTL_RIGCTLD"); rigctld != nullptr) {
         if (*rigctld == '\0') throw SettingsError("ORBCTL_RIGCTLD is empty: give [HOST:]PORT");
         settings.rigctld = parseListenAddress(rigctld);
+    }
+    if (const char* idle = lookup("ORBCTL_RIGCTLD_IDLE"); idle != nullptr && *idle != '\0') {
+        int value = -1;
+        const char* end = idle + std::strlen(idle);
+        auto [stop, error] = std::from_chars(idle, end, value);
+        if (error != std::errc() || stop != end || value < 0 || value > kMaxRigctldIdleS) {
+            throw SettingsError(std::string("ORBCTL_RIGCTLD_IDLE=") + idle +
+                                ": expected a whole number of seconds from 0 (never) to " +
+                                std::to_string(kMaxRigctldIdleS));
+        }
+        settings.rigctldIdleS = value;
     }
     readOrbitSettings(lookup, settings);
     return settings;

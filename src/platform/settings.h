@@ -31,6 +31,7 @@ struct Settings {
     int byteGapMs = 0;                           // ORBCTL_BYTE_GAP_MS
     std::optional<std::filesystem::path> trace;  // ORBCTL_TRACE
     std::optional<ListenAddress> rigctld;        // ORBCTL_RIGCTLD (default: no listener)
+    int rigctldIdleS = 300;                      // ORBCTL_RIGCTLD_IDLE (0: never)
 
     // The orbit settings.
     std::string qth;                              // ORBCTL_QTH as given ("" when unset)
@@ -61,5 +62,7 @@ void requireDataDrive(const Settings& settings, char driveLetter);
 // Reads "[HOST:]PORT" (IPv6 literals in brackets: "[::1]:4532"), HOST defaulting to
 // 127.0.0.1 and PORT from 1 to 65535. Raises SettingsError naming ORBCTL_RIGCTLD.
 ListenAddress parseListenAddress(const std::string& text);
+// Whether a listen address reaches only this machine (a loopback address or "localhost").
+bool isLoopbackHost(const std::string& host);
 
 }  // namespace orbctl

@@ -222,6 +222,8 @@ std::string helpText(const ProgramInfo& program,
          "[HOST:]PORT of the network control listener (HOST 127.0.0.1 when left out). The "
          "protocol has no authentication: bound to an address other than loopback, anyone who "
          "can reach the port can tune the transceiver"},
+        {"ORBCTL_RIGCTLD_IDLE", currentValue(lookup("ORBCTL_RIGCTLD_IDLE"), "300"),
+         "seconds after which a control port client that sends nothing is closed (0: never)"},
     };
 
     std::string text = usageText(program);

@@ -119,6 +119,8 @@ TEST_F(RigctlTest, HamlibClientDrivesTheTransceiverThroughThePanelsCatOff) {
 
 // Two clients tune, each waiting for its answers as Hamlib's clients do, while the operator
 // changes the mode on the panel: every frame arrives whole, in each sender's order, none lost.
+// The clients send faster than the line carries frames: a command refused for a full queue
+// (RPRT -14) sends nothing and is sent again after a moment, as a client would.
 TEST_F(RigctlTest, TwoClientsAndThePanelKeysShareTheLineFrameByFrame) {
     auto s = launch();
     toManualPanel(*s);
@@ -136,8 +138,12 @@ TEST_F(RigctlTest, TwoClientsAndThePanelKeysShareTheLineFrameByFrame) {
         NetClient c(port);
         if (!c.connected()) failures->push_back("no connection");
         for (int i = 0; i < kCommands; ++i) {
-            const std::string reply =
-                c.ask("F " + std::to_string(baseMHz * 1000000LL + i * 10000LL));
+            const std::string line = "F " + std::to_string(baseMHz * 1000000LL + i * 10000LL);
+            std::string reply = c.ask(line);
+            for (int retry = 0; reply == "RPRT -14\n" && retry < 1000; ++retry) {
+                std::this_thread::sleep_for(10ms);
+                reply = c.ask(line);
+            }
             if (reply != "RPRT 0\n") failures->push_back("reply " + reply);
         }
     };
@@ -275,6 +281,10 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
         NetClient client(port);
         ASSERT_EQ(client.ask("T 1"), "RPRT 0\n");
         ASSERT_EQ(client.ask("t"), "1\n");
+        // The keying frame is on the line (queued frames still waiting at the end are dropped).
+        while (line.hexFrom(mark).find("00 00 00 00 08") == std::string::npos) {
+            ASSERT_TRUE(line.waitForCount(line.count() + 1)) << line.hexFrom(mark);
+        }
         c.end(s);
         EXPECT_EQ(s.waitExit(), c.status);
         const std::vector<std::string> frames = framesFrom(line, mark);
@@ -284,6 +294,39 @@ TEST_F(RigctlTest, EveryWayOutUnkeysTheTransmitterBeforeCatOff) {
         EXPECT_EQ(frames[frames.size() - 2], "00 00 00 00 88") << line.hexFrom(mark);
         EXPECT_EQ(frames.back(), kCatOffHex);
     }
+}
+
+// At the port prompt clients are answered at once: the handshake as usual, a command that
+// would send a frame an error, and nothing of theirs reaches the transceiver later. Listening
+// beyond loopback is warned about on standard error.
+TEST_F(RigctlTest, AtThePortPromptClientsAreAnsweredAndNothingIsSent) {
+    LaunchOptions o = options();
+    for (auto& [name, value] : o.env) {
+        if (name == "ORBCTL_RIGCTLD") value = "0.0.0.0:" + std::to_string(port);
+    }
+    o.stderrFile = drive.path() / "stderr.txt";
+    auto s = ProgramTest::launch(o);
+    ASSERT_TRUE(s->waitForTextAt(13, 1, " WHICH COM: PORT ? ( 1 or 2 )")) << s->screenText();
+    {
+        NetClient c(port);
+        ASSERT_TRUE(c.connected());
+        EXPECT_EQ(c.ask("\\chk_vfo"), "0\n");
+        EXPECT_EQ(c.ask("F 145900000"), "RPRT -6\n");
+        EXPECT_EQ(c.ask("T 1"), "RPRT -6\n");
+        EXPECT_EQ(c.ask("f"), "0\n");
+    }
+    toMainMenu(*s);
+    // The main menu's CAT on alone; then a new client's frame goes out.
+    NetClient d(port);
+    EXPECT_EQ(d.ask("F 145900000"), "RPRT 0\n");
+    ASSERT_TRUE(com1.waitForCount(10)) << com1.hex();
+    EXPECT_EQ(com1.hex(), stream({kCatOnHex, "14 59 00 00 01"}));
+    quit(*s);
+    const auto error = drive.read("stderr.txt");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("orbctlc: warning: the control port listens on 0.0.0.0"),
+              std::string::npos)
+        << *error;
 }
 
 // The panel's own CAT off (X, and Q on its way back to the main menu) never leaves a

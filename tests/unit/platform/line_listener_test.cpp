@@ -292,6 +292,91 @@ TEST_F(LineListenerTest, AClientsLastLinesAreTakenBeforeItsEnd) {
     ASSERT_TRUE(waitFor(Kind::Closed, 1));
 }
 
+// Time limits on the listener's own clock (service's nowMs): an idle client, a line left
+// unfinished and replies that do not drain each close their client; a client that keeps
+// talking stays.
+TEST(LineListenerLimitsTest, IdleClientsAndUnfinishedLinesAreClosed) {
+    LineListenerLimits limits = testLimits();
+    limits.idleMs = 60'000;
+    limits.partialLineMs = 5'000;
+    LineListener listener(ListenAddress{"127.0.0.1", 0}, limits);
+    std::vector<Event> events;
+    auto serviceAt = [&](std::int64_t nowMs) {
+        for (Event& event : listener.service(nowMs)) events.push_back(std::move(event));
+    };
+    auto settle = [&](std::int64_t nowMs) {
+        // Lets the sockets deliver what the clients wrote, at one moment of the fake clock.
+        const auto deadline = Clock::now() + std::chrono::milliseconds(200);
+        while (Clock::now() < deadline) serviceAt(nowMs);
+    };
+    Client idle(listener.port());
+    Client partial(listener.port());
+    Client talker(listener.port());
+    settle(0);
+    ASSERT_EQ(countOf(events, Kind::Connected), 3u);
+    const auto idleId = events[0].client;
+    const auto partialId = events[1].client;
+    partial.write("F 1458");
+    settle(1'000);
+    EXPECT_EQ(listener.nextDeadlineMs(), 6'000);
+    settle(5'999);
+    EXPECT_EQ(countOf(events, Kind::Closed), 0u);
+    settle(6'000);
+    ASSERT_EQ(countOf(events, Kind::Closed), 1u);
+    EXPECT_EQ(events.back().client, partialId);
+    char byte = 0;
+    pollfd ended{partial.fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&ended, 1, 5000), 1);
+    EXPECT_LE(::recv(partial.fd(), &byte, 1, 0), 0);
+
+    for (std::int64_t at = 10'000; at <= 70'000; at += 20'000) {
+        talker.write("f\n");
+        settle(at);
+    }
+    ASSERT_EQ(countOf(events, Kind::Closed), 2u);
+    auto closed = std::find_if(events.rbegin(), events.rend(),
+                               [](const Event& event) { return event.kind == Kind::Closed; });
+    EXPECT_EQ(closed->client, idleId);
+    EXPECT_EQ(listener.clientCount(), 1u);
+    EXPECT_EQ(listener.nextDeadlineMs(), 70'000 + 60'000);
+}
+
+// A client that sends a line, ends its side of the stream and never reads: once its lines
+// are taken nothing of it is watched for reading (its end would make every wait return at
+// once), and replies it does not take close it after the drain limit.
+TEST(LineListenerLimitsTest, AHalfClosedClientThatNeverReadsIsNotPolledAndIsClosed) {
+    LineListenerLimits limits = testLimits();
+    limits.maxOutputBytes = std::size_t{1} << 30;
+    limits.drainMs = 10'000;
+    LineListener listener(ListenAddress{"127.0.0.1", 0}, limits);
+    std::vector<Event> events;
+    Client client(listener.port());
+    client.write("f\n");
+    client.endWriting();
+    ASSERT_TRUE(serviceUntil(
+        listener, events, [](const std::vector<Event>& e) { return countOf(e, Kind::Line) == 1; }));
+    const auto id = events.back().client;
+    // Far more reply than the sockets hold.
+    const std::string chunk(64 * 1024, 'r');
+    for (int i = 0; i < 256; ++i) listener.send(id, chunk);
+    for (Event& event : listener.service(1'000)) events.push_back(std::move(event));
+    ASSERT_EQ(listener.clientCount(), 1u);
+    EXPECT_FALSE(listener.needsService());
+    std::vector<pollfd> fds;
+    for (const auto& watch : listener.watches()) {
+        fds.push_back({watch.fd,
+                       static_cast<short>((watch.read ? POLLIN : 0) | (watch.write ? POLLOUT : 0)),
+                       0});
+    }
+    EXPECT_EQ(::poll(fds.data(), fds.size(), 50), 0) << "the wait would not sleep";
+    ASSERT_TRUE(listener.nextDeadlineMs().has_value());
+    for (Event& event : listener.service(*listener.nextDeadlineMs())) {
+        events.push_back(std::move(event));
+    }
+    EXPECT_EQ(countOf(events, Kind::Closed), 1u);
+    EXPECT_EQ(listener.clientCount(), 0u);
+}
+
 TEST(LineListenerSetupTest, BindFailuresAreSettingsErrors) {
     LineListener first(ListenAddress{"127.0.0.1", 0}, testLimits());
     for (const ListenAddress& address :

@@ -66,6 +66,10 @@ TEST(SettingsTest, InvalidValuesAreRefusedWithTheirName) {
         {"ORBCTL_RIGCTLD", ":4532"},
         {"ORBCTL_RIGCTLD", "::1:4532"},
         {"ORBCTL_RIGCTLD", "[::1]"},
+        {"ORBCTL_RIGCTLD_IDLE", "-1"},
+        {"ORBCTL_RIGCTLD_IDLE", "5m"},
+        {"ORBCTL_RIGCTLD_IDLE", "2.5"},
+        {"ORBCTL_RIGCTLD_IDLE", "86401"},
         {"ORBCTL_RIGCTLD", "[::1]4532"},
         {"ORBCTL_RIGCTLD", "[]:4532"},
         {"ORBCTL_RIGCTLD", "[::1:4532"},
@@ -142,6 +146,20 @@ TEST(SettingsTest, NetworkListenerAddress) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD", c.value}}).rigctld, c.address);
     }
+    // Only loopback addresses keep the port to this machine.
+    for (const char* host : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) {
+        EXPECT_TRUE(isLoopbackHost(host)) << host;
+    }
+    for (const char* host : {"0.0.0.0", "::", "192.168.1.2", "fe80::1%lo", "128.0.0.1"}) {
+        EXPECT_FALSE(isLoopbackHost(host)) << host;
+    }
+}
+
+TEST(SettingsTest, IdleLimitOfControlPortClients) {
+    EXPECT_EQ(readFrom({}).rigctldIdleS, 300);
+    EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD_IDLE", ""}}).rigctldIdleS, 300);
+    EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD_IDLE", "0"}}).rigctldIdleS, 0);
+    EXPECT_EQ(readFrom({{"ORBCTL_RIGCTLD_IDLE", "86400"}}).rigctldIdleS, 86400);
 }
 
 TEST(SettingsTest, OrbitSettings) {

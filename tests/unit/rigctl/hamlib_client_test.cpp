@@ -121,6 +121,9 @@ TEST_F(HamlibClientTest, SatelliteSessionFramesAndReadBacks) {
         "S 1 VFOB\nF 435800000\nI 145900000\nM USB 0\nX LSB 0\nf\ni\nm\nx\ns\nT 1\nt\nT 0\n"
         "F 1000\n");
     SCOPED_TRACE(served.clientOutput);
+    std::string sent;
+    for (const std::string& line : served.lines) sent += line + " / ";
+    SCOPED_TRACE(sent);
     ASSERT_TRUE(served.finished);
     // Its handshake reached us and parsed (else rigctl would have ended with an error).
     ASSERT_FALSE(served.lines.empty());
@@ -146,6 +149,44 @@ TEST_F(HamlibClientTest, SatelliteSessionFramesAndReadBacks) {
     }
     // A frequency outside the bands is refused.
     EXPECT_TRUE(contains(served.clientOutput, "set_freq: error"));
+}
+
+// The command sequences of common clients, as rigctl -m 2 scripts: each gets the answers it
+// looks for and sends exactly its frames (CAT on first, CAT off when it leaves).
+TEST_F(HamlibClientTest, CommonClientSequences) {
+    struct Script {
+        const char* client;
+        std::string commands;
+        std::vector<std::string> answers;
+        std::vector<std::string> frames;
+    };
+    const Script scripts[] = {
+        // A digital-mode program: frequency and mode, split by the transmit VFO, keying.
+        {"digital modes",
+         "F 144174000\nM USB 0\nf\nm\nS 1 VFOB\nI 144175500\ni\ns\nT 1\nt\nT 0\nt\n",
+         {"Frequency: 144174000\n", "Mode: USB\n", "TX Frequency: 144175500\n",
+          "Split: 1\nTX VFO: VFOB\n", "PTT: 0\n"},
+         {"00 00 00 00 00", "14 41 74 00 01", "01 01 01 01 07", "00 00 00 00 0E", "14 41 75 50 2E",
+          "00 00 00 00 08", "00 00 00 00 88", "80 80 80 80 80"}},
+        // A keyboard-mode program: reads, a mode and a frequency, reads again.
+        {"keyboard modes",
+         "f\nm\nt\nM FM 0\nF 145500000\nf\nm\n",
+         {"Frequency: 0\n", "Frequency: 145500000\n", "Mode: FM\n", "PTT: 0\n"},
+         {"00 00 00 00 00", "08 01 01 01 07", "14 55 00 00 01", "80 80 80 80 80"}},
+        // A logger: polls and sends nothing.
+        {"logger", "f\nm\ns\nf\nm\ns\n", {"Frequency: 0\n", "Split: 0\nTX VFO: None\n"}, {}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.client);
+        Served served = serveRigctl(script.commands);
+        SCOPED_TRACE(served.clientOutput);
+        ASSERT_TRUE(served.finished);
+        EXPECT_FALSE(contains(served.clientOutput, "error")) << "an error reply";
+        for (const std::string& answer : script.answers) {
+            EXPECT_TRUE(contains(served.clientOutput, answer)) << answer;
+        }
+        EXPECT_EQ(served.frames, script.frames);
+    }
 }
 
 // The tone unit and the repeater shift: a client's commands give the frames Hamlib's own

@@ -35,10 +35,19 @@ struct LineCase {
     std::string frames = "";
 };
 
+// Each line of a table two seconds after the one before, so that no frame falls in the
+// repeat window of an earlier one.
+std::int64_t tableClockMs = 0;
+
+LineContext nextLine() {
+    tableClockMs += 2 * kRepeatWindowMs;
+    return LineContext{tableClockMs, FrameRoom::Open};
+}
+
 void runTable(Session& session, const std::vector<LineCase>& cases) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE("line: " + c.line);
-        Reply reply = session.handleLine(c.line);
+        Reply reply = session.handleLine(c.line, nextLine());
         EXPECT_EQ(reply.text, c.reply);
         EXPECT_EQ(hex(reply.frames), c.frames);
         EXPECT_FALSE(reply.close);
@@ -65,14 +74,20 @@ TEST_F(ProtocolTest, CommandTable) {
                  {"+\\get_powerstat", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
                  {"\\get_lock_mode", "0\n"},
                  {"+\\get_lock_mode", "get_lock_mode:\nLocked: 0\nRPRT 0\n"},
-                 {"f", "RPRT -11\n"},
-                 {"+f", "get_freq:\nRPRT -11\n"},
-                 {"i", "RPRT -11\n"},
-                 {"m", "RPRT -11\n"},
-                 {"x", "RPRT -11\n"},
-                 {"s", "RPRT -11\n"},
+                 // Reads before anything was set answer as rigctld does for a transceiver
+                 // it cannot read: 0 and None, never an error.
+                 {"f", "0\n"},
+                 {"+f", "get_freq:\nFrequency: 0\nRPRT 0\n"},
+                 {"i", "0\n"},
+                 {"m", "None\n0\n"},
+                 {"x", "None\n0\n"},
+                 {"s", "0\nNone\n"},
                  {"t", "0\n"},
                  {"v", "VFOA\n"},
+                 {"\\get_split_freq_mode", "0\nNone\n0\n"},
+                 {"+\\get_vfo_info VFOA",
+                  "get_vfo_info: VFOA\nFreq: 0\nMode: None\nWidth: 0\nSplit: 0\nSatMode: 0\n"
+                  "RPRT 0\n"},
                  // Split off: the panel's frames (frequency entry, mode keys with filler 01).
                  {"F 145850000", "RPRT 0\n", "14 58 50 00 01"},
                  {"f", "145850000\n"},
@@ -108,7 +123,7 @@ TEST_F(ProtocolTest, CommandTable) {
                  {"s", "1\nVFOA\n"},
                  // Split off again; split settings turn satellite mode on first.
                  {"S 0 VFOA", "RPRT 0\n", "00 00 00 00 8E"},
-                 {"s", "0\nVFOA\n"},
+                 {"s", "0\nNone\n"},
                  {"F 145900000", "RPRT 0\n", "14 59 00 00 01"},
                  {"X FMN 0", "RPRT 0\n", "00 00 00 00 0E | 88 00 00 00 27"},
                  {"S 0 VFOB", "RPRT 0\n", "00 00 00 00 8E"},
@@ -126,13 +141,11 @@ TEST_F(ProtocolTest, CommandTable) {
                  {"F 145850004.6", "RPRT 0\n", "14 58 50 00 1E"},
                  {"f", "145850005\n"},
                  {"\tF\t145850000 \r", "RPRT 0\n", "14 58 50 00 1E"},
-                 // VFOs: accepted and answered, never sent.
-                 {"V VFOB", "RPRT 0\n"},
-                 {"v", "VFOB\n"},
-                 {"V currVFO", "RPRT 0\n"},
-                 {"+v", "get_vfo:\nVFO: VFOB\nRPRT 0\n"},
+                 // VFOs: with satellite mode on the main side only.
                  {"V Main", "RPRT 0\n"},
                  {"\\get_vfo", "Main\n"},
+                 {"V currVFO", "RPRT 0\n"},
+                 {"+v", "get_vfo:\nVFO: Main\nRPRT 0\n"},
                  // PTT.
                  {"T 1", "RPRT 0\n", "00 00 00 00 08"},
                  {"t", "1\n"},
@@ -147,7 +160,7 @@ TEST_F(ProtocolTest, CommandTable) {
                  {"\\set_mode FM 0", "RPRT 0\n", "08 00 00 00 17"},
                  {"\\get_mode", "FM\n12000\n"},
                  {"\\set_split_vfo 0 VFOB", "RPRT 0\n", "00 00 00 00 8E"},
-                 {"\\get_split_vfo", "0\nVFOB\n"},
+                 {"\\get_split_vfo", "0\nNone\n"},
                  {"\\get_info", "Yaesu FT-736R, write-only CAT: reads give the last value set\n"},
                  {"+\\get_info",
                   "get_info:\nInfo: Yaesu FT-736R, write-only CAT: reads give the last value set\n"
@@ -165,7 +178,7 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
                        {"S 0 VFOB", "RPRT 0\n", "00 00 00 00 8E"},
                        {"I 145900000", "RPRT 0\n", "00 00 00 00 0E | 14 59 00 00 2E"},
                        {"S 0 VFOB", "RPRT 0\n", "00 00 00 00 8E"}});
-    runTable(session, {{"V Sub", "RPRT 0\n"}});
+    runTable(session, {{"V RX", "RPRT 0\n"}});
 
     const std::string binary("\x01\x02\xff\x80 F", 6);
     const std::string withNul("F 1458\0 50000", 13);
@@ -234,7 +247,7 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE("line: " + c.line.substr(0, 40));
-        Reply reply = session.handleLine(c.line);
+        Reply reply = session.handleLine(c.line, nextLine());
         EXPECT_EQ(reply.text, c.reply);
         EXPECT_TRUE(reply.frames.empty()) << hex(reply.frames);
         EXPECT_FALSE(reply.close);
@@ -242,9 +255,9 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
     EXPECT_EQ(session.handleLine("f").text, "145850000\n");
     EXPECT_EQ(session.handleLine("i").text, "145900000\n");
     EXPECT_EQ(session.handleLine("m").text, "USB\n2200\n");
-    EXPECT_EQ(session.handleLine("s").text, "0\nVFOB\n");
+    EXPECT_EQ(session.handleLine("s").text, "0\nNone\n");
     EXPECT_EQ(session.handleLine("t").text, "0\n");
-    EXPECT_EQ(session.handleLine("v").text, "Sub\n");
+    EXPECT_EQ(session.handleLine("v").text, "RX\n");
 }
 
 TEST_F(ProtocolTest, DumpCapsNamesTheToneUnitAndTheShift) {
@@ -262,11 +275,11 @@ TEST_F(ProtocolTest, DumpCapsNamesTheToneUnitAndTheShift) {
 
 TEST_F(ProtocolTest, ToneAndShiftCommandsAndTheirReadBacks) {
     runTable(session, {
-                          // Nothing set yet.
-                          {"c", "RPRT -11\n"},
-                          {"u TONE", "RPRT -11\n"},
-                          {"r", "RPRT -11\n"},
-                          {"o", "RPRT -11\n"},
+                          // Nothing set yet reads as nothing set.
+                          {"c", "0\n"},
+                          {"u TONE", "0\n"},
+                          {"r", "None\n"},
+                          {"o", "0\n"},
                           {"C 670", "RPRT 0\n", "3E 00 00 00 FA"},
                           {"\\set_ctcss_sql 744", "RPRT 0\n", "1B 00 00 00 FA"},
                           {"c", "744\n"},
@@ -308,19 +321,43 @@ TEST_F(ProtocolTest, LinesOverTheLimitAreRefusedAndClose) {
     }
 }
 
-TEST_F(ProtocolTest, QuitClosesWithoutReply) {
-    for (const char* line : {"q", "Q", "\\quit", "+q"}) {
-        Reply reply = session.handleLine(line);
-        EXPECT_EQ(reply.text, "");
+// q is answered as rigctld answers it, then the connection closes.
+TEST_F(ProtocolTest, QuitAnswersAndCloses) {
+    const LineCase cases[] = {
+        {"q", "RPRT 0\n"}, {"Q", "RPRT 0\n"}, {"\\quit", "RPRT 0\n"}, {"+q", "quit:\nRPRT 0\n"}};
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        Session fresh(rig);
+        Reply reply = fresh.handleLine(c.line);
+        EXPECT_EQ(reply.text, c.reply);
         EXPECT_TRUE(reply.frames.empty());
         EXPECT_TRUE(reply.close);
     }
 }
 
-// The \dump_state answer as Hamlib's network client reads it (protocol version 0).
+// A session obeys nothing after q or its close: no answer, no frame, the close asked again.
+TEST_F(ProtocolTest, NothingIsObeyedAfterTheClose) {
+    for (bool byQuit : {true, false}) {
+        SCOPED_TRACE(byQuit ? "after q" : "after close()");
+        Session client(rig);
+        if (byQuit) {
+            EXPECT_TRUE(client.handleLine("q").close);
+        }
+        client.close();
+        for (const char* line : {"T 1", "F 145900000", "f", "q"}) {
+            Reply reply = client.handleLine(line, nextLine());
+            EXPECT_EQ(reply.text, "") << line;
+            EXPECT_TRUE(reply.frames.empty()) << line;
+            EXPECT_TRUE(reply.close) << line;
+        }
+        EXPECT_EQ(rig.state().ptt, 0);
+    }
+}
+
+// The \dump_state answer as Hamlib's network client reads it (protocol version 1).
 TEST_F(ProtocolTest, DumpState) {
     const std::string expected =
-        "0\n1010\n2\n"
+        "1\n1010\n0\n"
         "50000000.000000 53999990.000000 0x100020002e -1 -1 0x1 0x0\n"
         "144000000.000000 147999990.000000 0x100020002e -1 -1 0x1 0x0\n"
         "220000000.000000 224999990.000000 0x100020002e -1 -1 0x1 0x0\n"
@@ -335,9 +372,13 @@ TEST_F(ProtocolTest, DumpState) {
         "0 0 0 0 0 0 0\n"
         "0x100020002e 10\n0 0\n"
         "0xe 2200\n0x20 12000\n0x200000 8000\n0x1000000000 600\n0 0\n"
-        "0\n0\n0\n0\n0\n0\n"
+        "0\n0\n0\n0\n\n\n"
         // get and set functions: the tone unit's TONE and TSQL
-        "0x30\n0x30\n0x0\n0x0\n0x0\n0x0\n";
+        "0x30\n0x30\n0x0\n0x0\n0x0\n0x0\n"
+        "vfo_ops=0x0\nptt_type=0x1\ntargetable_vfo=0x0\nhas_set_vfo=0\nhas_get_vfo=0\n"
+        "has_set_freq=1\nhas_get_freq=1\nhas_set_conf=0\nhas_get_conf=0\nhas_power2mW=0\n"
+        "has_mW2power=0\ntimeout=2000\nrig_model=1010\nrigctld_version=orbctl control port\n"
+        "agc_levels=\ndone\n";
     Reply reply = session.handleLine("\\dump_state");
     EXPECT_EQ(reply.text, expected);
     EXPECT_TRUE(reply.frames.empty());
@@ -350,6 +391,8 @@ TEST_F(ProtocolTest, ReadsAnswerWhatTheScreensSent) {
     rig.noteSent(frameOf({0x08, 0x01, 0x01, 0x01, 0x07}));  // panel key W
     rig.noteSent(frameOf({0x01, 0x01, 0x01, 0x01, 0x0E}));  // panel key D
     runTable(session, {{"f", "145850000\n"}, {"m", "FM\n12000\n"}, {"s", "1\nVFOB\n"}});
+    // Reads of what nobody sent yet.
+    runTable(session, {{"i", "0\n"}, {"x", "None\n0\n"}, {"t", "0\n"}});
 
     // A scheduled set-up: duplex off, TX USB 145.5, RX FM 1269.5.
     for (const Frame& frame : {frameOf({0, 0, 0, 0, 0x8E}), frameOf({0x01, 0, 0, 0, 0x27}),
@@ -361,7 +404,7 @@ TEST_F(ProtocolTest, ReadsAnswerWhatTheScreensSent) {
                        {"i", "145500000\n"},
                        {"m", "FMN\n8000\n"},
                        {"x", "USB\n2200\n"},
-                       {"s", "0\nVFOB\n"}});
+                       {"s", "0\nNone\n"}});
 
     // A client's own hertz survive the same frame noted again; another frame replaces them.
     runTable(session, {{"F 145912345", "RPRT 0\n", "14 59 12 34 01"}});
@@ -381,7 +424,7 @@ TEST_F(ProtocolTest, ReadsAnswerWhatTheScreensSent) {
 TEST(SessionTest, CatOnBeforeTheFirstFrameAndOffAfterTheLastClient) {
     SharedRig rig;
     Session first(rig);
-    runTable(first, {{"\\dump_state", dumpStateText()}, {"f", "RPRT -11\n"}});
+    runTable(first, {{"\\dump_state", dumpStateText()}, {"f", "0\n"}});
     runTable(first, {{"F 145850000", "RPRT 0\n", std::string(kCatOn) + " | 14 58 50 00 01"},
                      {"M FM 0", "RPRT 0\n", "08 01 01 01 07"}});
     {
@@ -400,7 +443,7 @@ TEST(SessionTest, CatOnBeforeTheFirstFrameAndOffAfterTheLastClient) {
 TEST(SessionTest, ASessionThatOnlyReadsSendsNothing) {
     SharedRig rig;
     Session session(rig);
-    runTable(session, {{"\\chk_vfo", "0\n"}, {"t", "0\n"}, {"V VFOB", "RPRT 0\n"}});
+    runTable(session, {{"\\chk_vfo", "0\n"}, {"t", "0\n"}, {"V VFOA", "RPRT 0\n"}});
     EXPECT_EQ(hex(session.close()), "");
 }
 
@@ -459,6 +502,159 @@ TEST(SessionTest, ReleaseOnExit) {
     runTable(session, {{"T 1", "RPRT 0\n", "00 00 00 00 08"}});
     rig.noteSent(catOffFrame());
     EXPECT_EQ(hex(rig.releaseOnExit()), std::string(kCatOn) + " | 00 00 00 00 88");
+}
+
+// With satellite mode on, the second VFO makes F, f, M and m address the transmit side until
+// the main one is selected again; without it the second VFO does not exist.
+TEST_F(ProtocolTest, VfoSelectionRoutesTheSetsAndReads) {
+    runTable(session, {
+                          // Satellite mode off: one side.
+                          {"V Sub", "RPRT -11\n"},
+                          {"V VFOB", "RPRT -11\n"},
+                          {"V TX", "RPRT -11\n"},
+                          {"v", "VFOA\n"},
+                          {"F 145950000", "RPRT 0\n", "14 59 50 00 01"},
+                          // Satellite mode on: the client that selects before it tunes.
+                          {"S 1 VFOB", "RPRT 0\n", "00 00 00 00 0E"},
+                          {"V Sub", "RPRT 0\n"},
+                          {"v", "Sub\n"},
+                          {"F 435850000", "RPRT 0\n", "43 58 50 00 2E"},
+                          {"M LSB 0", "RPRT 0\n", "00 00 00 00 27"},
+                          {"f", "435850000\n"},
+                          {"m", "LSB\n2200\n"},
+                          {"V Main", "RPRT 0\n"},
+                          {"F 145950000", "RPRT 0\n", "14 59 50 00 1E"},
+                          {"M USB 0", "RPRT 0\n", "01 00 00 00 17"},
+                          {"f", "145950000\n"},
+                          {"i", "435850000\n"},
+                          {"m", "USB\n2200\n"},
+                          {"x", "LSB\n2200\n"},
+                          {"V TX", "RPRT 0\n"},
+                          {"F 435860000", "RPRT 0\n", "43 58 60 00 2E"},
+                          {"V RX", "RPRT 0\n"},
+                          {"F 145960000", "RPRT 0\n", "14 59 60 00 1E"},
+                          {"V VFOB", "RPRT 0\n"},
+                          {"+\\get_vfo_info VFOB",
+                           "get_vfo_info: VFOB\nFreq: 435860000\nMode: LSB\nWidth: 2200\nSplit: "
+                           "1\nSatMode: 1\nRPRT 0\n"},
+                          // Satellite mode off again: back to the one side.
+                          {"S 0 VFOA", "RPRT 0\n", "00 00 00 00 8E"},
+                          {"v", "VFOA\n"},
+                          {"F 145970000", "RPRT 0\n", "14 59 70 00 01"},
+                      });
+    // Another client's selection is its own.
+    Session other(rig);
+    runTable(other, {{"v", "VFOA\n"}});
+}
+
+TEST_F(ProtocolTest, SplitFrequencyAndModeTogether) {
+    runTable(session, {{"\\set_split_freq_mode 145900000 FM 0", "RPRT 0\n",
+                        "00 00 00 00 0E | 14 59 00 00 2E | 08 00 00 00 27"},
+                       {"\\get_split_freq_mode", "145900000\nFM\n12000\n"},
+                       {"K 145910000 USB 0", "RPRT 0\n", "14 59 10 00 2E | 01 00 00 00 27"},
+                       {"k", "145910000\nUSB\n2200\n"},
+                       {"\\set_split_mode LSB 0", "RPRT 0\n", "00 00 00 00 27"},
+                       {"\\get_split_mode", "LSB\n2200\n"},
+                       {"K 145910000 AM 0", "RPRT -1\n"},
+                       {"K 500000000 USB 0", "RPRT -1\n"}});
+}
+
+TEST_F(ProtocolTest, RigInfoAndCaps) {
+    runTable(session, {{"S 1 VFOB", "RPRT 0\n", "00 00 00 00 0E"},
+                       {"F 435800000", "RPRT 0\n", "43 58 00 00 1E"},
+                       {"X USB 0", "RPRT 0\n", "01 00 00 00 27"}});
+    EXPECT_EQ(session.handleLine("\\get_rig_info").text,
+              "VFO=VFOA Freq=435800000 Mode=None Width=0 RX=1 TX=0\n"
+              "VFO=VFOB Freq=0 Mode=USB Width=2200 RX=0 TX=1\n"
+              "Split=1\nSatMode=1\nRig=FT-736R\nApp=orbctl\n");
+    const std::string caps = session.handleLine("\\dump_caps").text;
+    for (const char* part :
+         {"Caps dump for model: 1010\n", "Model name:\tFT-736R\n",
+          "Mode list: CW USB LSB FM FMN CWN \n", "\t1240000000 Hz - 1299999990 Hz\n", "10.0 Hz:"}) {
+        EXPECT_NE(caps.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(session.handleLine("1").text, caps);
+}
+
+// A frequency frame equal to the last of its kind within the repeat window is answered but
+// not sent again; anything between (another frequency, CAT off and on, satellite mode) or
+// the window's end sends it again.
+TEST(SessionTest, ARepeatedFrequencyWithinASecondIsNotSentAgain) {
+    SharedRig rig;
+    rig.noteSent(catOnFrame());
+    Session session(rig);
+    struct Step {
+        std::int64_t atMs;
+        const char* line;
+        const char* frames;
+    };
+    const Step steps[] = {
+        {10'000, "F 145900000", "14 59 00 00 01"},
+        {10'500, "F 145900000", ""},
+        {10'999, "F 145900004", ""},  // the same tens of hertz
+        {11'000, "F 145900000", ""},  // a second after the frame was sent
+        {11'600, "F 145900000", "14 59 00 00 01"},
+        {11'700, "F 145900010", "14 59 00 01 01"},
+        {11'800, "F 145900000", "14 59 00 00 01"},
+        {11'900, "S 1 VFOB", "00 00 00 00 0E"},
+        {12'000, "I 435800000", "43 58 00 00 2E"},
+        {12'100, "I 435800000", ""},
+        {12'200, "F 145900000", "14 59 00 00 1E"},
+        {12'300, "F 145900000", ""},
+        {12'400, "S 1 VFOB", "00 00 00 00 0E"},
+        {12'500, "I 435800000", "43 58 00 00 2E"},
+        {12'600, "T 0", "00 00 00 00 88"},
+        {12'700, "T 0", "00 00 00 00 88"},  // only frequencies are held back
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        Reply reply = session.handleLine(step.line, LineContext{step.atMs, FrameRoom::Open});
+        EXPECT_EQ(reply.text, "RPRT 0\n");
+        EXPECT_EQ(hex(reply.frames), step.frames);
+    }
+    // The screens' CAT off and on: the transceiver is told again.
+    rig.noteSent(catOffFrame(), 12'700);
+    rig.noteSent(catOnFrame(), 12'700);
+    EXPECT_EQ(hex(session.handleLine("I 435800000", {12'800, FrameRoom::Open}).frames),
+              "43 58 00 00 2E");
+    // A screen's frame counts as the last of its kind.
+    rig.noteSent(frameOf({0x43, 0x58, 0x10, 0x00, 0x2E}), 12'900);
+    EXPECT_EQ(hex(session.handleLine("I 435800000", {13'000, FrameRoom::Open}).frames),
+              "43 58 00 00 2E");
+}
+
+// A command that would send answers an error and changes nothing while the line cannot take
+// its frames; reads and VFO selection are answered as ever.
+TEST(SessionTest, CommandsThatSendAreRefusedWhileTheLineCannotTakeThem) {
+    SharedRig rig;
+    Session session(rig);
+    const struct {
+        FrameRoom room;
+        const char* error;
+    } rooms[] = {{FrameRoom::NoPort, "RPRT -6\n"}, {FrameRoom::QueueFull, "RPRT -14\n"}};
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.error);
+        const LineContext context{0, room.room};
+        for (const char* line : {"F 145900000", "I 145900000", "M USB 0", "X USB 0", "S 1 VFOB",
+                                 "T 1", "K 145900000 FM 0"}) {
+            Reply reply = session.handleLine(line, context);
+            EXPECT_EQ(reply.text, room.error) << line;
+            EXPECT_TRUE(reply.frames.empty()) << line;
+        }
+        EXPECT_EQ(session.handleLine("+F 145900000", context).text,
+                  std::string("set_freq: 145900000\n") + room.error);
+        for (const auto& [line, answer] :
+             std::vector<std::pair<std::string, std::string>>{{"f", "0\n"},
+                                                              {"t", "0\n"},
+                                                              {"V Main", "RPRT 0\n"},
+                                                              {"\\chk_vfo", "0\n"},
+                                                              {"\\dump_state", dumpStateText()}}) {
+            EXPECT_EQ(session.handleLine(line, context).text, answer) << line;
+        }
+    }
+    EXPECT_EQ(rig.state().rxHz, std::nullopt);
+    EXPECT_FALSE(rig.state().catOn);
+    EXPECT_EQ(hex(session.close()), "");
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ class ControlPortTest : public ::testing::Test {
     bool serveUntil(const std::function<bool()>& pred) {
         const auto deadline = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < deadline) {
+            // The port's pace runs on the fake clock: each turn lets a frame's time pass.
+            clock.advanceMs(ControlPort::kFrameLineMs);
             port.service();
             for (Client* client : clients) client->take();
             if (pred()) return true;
@@ -131,27 +133,86 @@ class ControlPortTest : public ::testing::Test {
     std::size_t seenEvents = 0;
 };
 
-TEST_F(ControlPortTest, ClientsWaitUntilThePortIsOpenThenTheirFramesGoOutThroughTheLink) {
+TEST_F(ControlPortTest, BeforeThePortIsChosenClientsAreAnsweredAndNothingIsSent) {
     auto client = connect();
-    client->write("F 145900000\n");
-    // Before the port is chosen nothing is watched, accepted or answered.
-    EXPECT_TRUE(port.watches().empty());
-    EXPECT_EQ(port.wakeInMs(), -1);
-    port.service();
-    EXPECT_EQ(port.openSessions(), 0u);
+    // The handshake is answered; a command that would send answers an I/O error at once.
+    EXPECT_EQ(ask(*client, "\\chk_vfo"), "0\n");
+    EXPECT_EQ(ask(*client, "F 145900000"), "RPRT -6\n");
+    EXPECT_EQ(ask(*client, "T 1"), "RPRT -6\n");
+    EXPECT_EQ(ask(*client, "f"), "0\n");
+    EXPECT_EQ(port.queuedFrames(), 0u);
+    client->close();
+    ASSERT_TRUE(serveUntil([&] { return port.openSessions() == 0; }));
+    EXPECT_TRUE(serial.events.empty());
 
+    // Once the port is open, the same command goes out through the link.
     link.catOn();
     takeWrites();
-    ASSERT_TRUE(serveUntil([&] { return client->received == "RPRT 0\n"; })) << client->received;
+    auto later = connect();
+    EXPECT_EQ(ask(*later, "F 145900000"), "RPRT 0\n");
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     // CAT is on already (the main menu's): the frequency frame alone.
     EXPECT_EQ(takeWrites(), std::vector<std::string>{"14 59 00 00 01"});
     EXPECT_EQ(port.openSessions(), 1u);
 }
 
+// Client frames go out no faster than the line carries them; a client whose frames fill
+// its share of the queue is answered an error and its command sends nothing.
+TEST_F(ControlPortTest, ClientFramesArePacedToTheLineAndAFullQueueAnswersAnError) {
+    link.catOn();
+    auto client = connect();
+    takeWrites();
+    std::vector<std::int64_t> writeTimes;
+    serial.onEvent = [&](const std::string& event) {
+        if (event.rfind("write ", 0) == 0) writeTimes.push_back(clock.monotonicMs());
+    };
+    // A flood of distinct frequencies in one write, all answered before any frame can go.
+    std::string flood;
+    const int kLines = 40;
+    for (int i = 0; i < kLines; ++i) flood += "F " + std::to_string(145'000'000 + i * 10) + "\n";
+    client->write(flood);
+    const auto answered = [&] {
+        return std::count(client->received.begin(), client->received.end(), '\n') >= kLines;
+    };
+    // The fake clock stands still meanwhile: no frame may go yet.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!answered()) {
+        ASSERT_LT(Clock::now(), deadline) << client->received;
+        port.service();
+        client->take();
+    }
+    const std::string ok = "RPRT 0\n";
+    const std::string busy = "RPRT -14\n";
+    std::size_t oks = 0;
+    std::size_t busies = 0;
+    for (std::size_t at = 0; at < client->received.size();) {
+        if (client->received.compare(at, ok.size(), ok) == 0) {
+            ++oks;
+            at += ok.size();
+        } else if (client->received.compare(at, busy.size(), busy) == 0) {
+            ++busies;
+            at += busy.size();
+        } else {
+            FAIL() << client->received;
+        }
+    }
+    EXPECT_EQ(oks, ControlPort::kMaxQueuedFramesPerClient);
+    EXPECT_EQ(busies, kLines - ControlPort::kMaxQueuedFramesPerClient);
+    // The queued frames leave one per frame time.
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
+    EXPECT_EQ(takeWrites().size(), ControlPort::kMaxQueuedFramesPerClient);
+    ASSERT_EQ(writeTimes.size(), ControlPort::kMaxQueuedFramesPerClient);
+    for (std::size_t i = 1; i < writeTimes.size(); ++i) {
+        EXPECT_GE(writeTimes[i] - writeTimes[i - 1], ControlPort::kFrameLineMs);
+    }
+    // With the queue empty again the client is served.
+    EXPECT_EQ(ask(*client, "F 146000000"), "RPRT 0\n");
+}
+
 TEST_F(ControlPortTest, ReadsAnswerWhatTheScreensSent) {
     link.catOn();
     auto client = connect();
-    EXPECT_EQ(ask(*client, "f"), "RPRT -11\n");
+    EXPECT_EQ(ask(*client, "f"), "0\n");
     // The manual panel: frequency 145.850 MHz, FM narrow with its 0x01 fillers; the set-up:
     // satellite mode on and the uplink 435.250 MHz.
     link.sendFrame(FrameBytes{0x14, 0x58, 0x50, 0x00, 0x01});
@@ -174,14 +235,13 @@ TEST_F(ControlPortTest, OnABusyLineAScreenFrameWaitsForNoQueuedClientFrame) {
     // CAT on, satellite mode on, the uplink: answered, but queued until the line is idle.
     EXPECT_TRUE(takeWrites().empty());
     EXPECT_EQ(port.queuedFrames(), 3u);
-    EXPECT_TRUE(port.watches().empty());
     EXPECT_EQ(port.wakeInMs(), 28);  // 12 bytes of 11 bits at 4800 baud, rounded up
 
     // A panel key goes out at once, ahead of the queue; the rest wait for the line.
     link.sendFrame(FrameBytes{0x01, 0x01, 0x01, 0x01, 0x07});
     EXPECT_EQ(takeWrites(), std::vector<std::string>{"01 01 01 01 07"});
     serial.unsent = 0;
-    port.service();
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     EXPECT_EQ(takeWrites(), (std::vector<std::string>{kCatOn, "00 00 00 00 0E", "14 59 00 00 2E"}));
     EXPECT_EQ(port.queuedFrames(), 0u);
 }
@@ -192,12 +252,13 @@ TEST_F(ControlPortTest, QueuedClientFramesAreNotedInLineOrder) {
     serial.unsent = 5;
     client->write("F 435800000\n");
     ASSERT_TRUE(serveUntil([&] { return client->received == "RPRT 0\n"; }));
-    // The screens pass the queued CAT on and frequency: a frequency, then CAT off.
-    link.sendFrame(FrameBytes{0x14, 0x58, 0x50, 0x00, 0x01});
-    link.catOff();
+    // A screen's frequency passes the queued CAT on and frequency.
     takeWrites();
+    link.sendFrame(FrameBytes{0x14, 0x58, 0x50, 0x00, 0x01});
+    EXPECT_EQ(takeWrites(), std::vector<std::string>{"14 58 50 00 01"});
+    EXPECT_EQ(port.state().rxHz, 145850000);
     serial.unsent = 0;
-    port.service();
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     EXPECT_EQ(takeWrites(), (std::vector<std::string>{kCatOn, "43 58 00 00 01"}));
     EXPECT_EQ(port.state().rxHz, 435800000);
     EXPECT_TRUE(port.state().catOn);
@@ -207,15 +268,30 @@ TEST_F(ControlPortTest, QueuedClientFramesAreNotedInLineOrder) {
     EXPECT_EQ(takeWrites(), std::vector<std::string>{kCatOff});
 }
 
+// A screen's CAT off sends the client frames still queued first: none follows it.
+TEST_F(ControlPortTest, AScreensCatOffSendsTheQueuedClientFramesFirst) {
+    link.catOn();
+    auto client = connect();
+    serial.unsent = 5;
+    EXPECT_EQ(ask(*client, "F 435800000"), "RPRT 0\n");
+    EXPECT_EQ(port.queuedFrames(), 1u);
+    takeWrites();
+    link.catOff();
+    EXPECT_EQ(takeWrites(), (std::vector<std::string>{"43 58 00 00 01", kCatOff}));
+    EXPECT_EQ(port.queuedFrames(), 0u);
+    EXPECT_FALSE(port.state().catOn);
+}
+
 TEST_F(ControlPortTest, AKeyedClientThatLeavesUnkeysThenTurnsCatOff) {
     link.catOff();
     auto client = connect();
     takeWrites();
     EXPECT_EQ(ask(*client, "T 1"), "RPRT 0\n");
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     EXPECT_EQ(takeWrites(), (std::vector<std::string>{kCatOn, "00 00 00 00 08"}));
     EXPECT_EQ(ask(*client, "t"), "1\n");
     client->close();
-    ASSERT_TRUE(serveUntil([&] { return port.openSessions() == 0; }));
+    ASSERT_TRUE(serveUntil([&] { return port.openSessions() == 0 && port.queuedFrames() == 0; }));
     EXPECT_EQ(takeWrites(), (std::vector<std::string>{"00 00 00 00 88", kCatOff}));
 }
 
@@ -223,13 +299,40 @@ TEST_F(ControlPortTest, QuitEndsTheSessionAndClosesAfterTheReply) {
     link.catOff();
     auto client = connect();
     EXPECT_EQ(ask(*client, "M USB 0"), "RPRT 0\n");
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     takeWrites();
     client->received.clear();
     client->write("q\n");
-    ASSERT_TRUE(serveUntil([&] { return client->ended; }));
-    EXPECT_EQ(client->received, "");
+    ASSERT_TRUE(serveUntil([&] { return client->ended && port.queuedFrames() == 0; }));
+    EXPECT_EQ(client->received, "RPRT 0\n");
     EXPECT_EQ(takeWrites(), std::vector<std::string>{kCatOff});
     EXPECT_EQ(port.openSessions(), 0u);
+}
+
+// Gpredict's duplex cycle as raw lines: it selects a VFO before each frequency. With
+// satellite mode on, the downlink goes to the receive side and the uplink to the transmit
+// side; reads answer each side.
+TEST_F(ControlPortTest, ATrackersDuplexCycleTunesEachLinkOnItsOwnSide) {
+    link.catOn();
+    auto client = connect();
+    EXPECT_EQ(ask(*client, "S 1 VFOB"), "RPRT 0\n");
+    takeWrites();
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
+    takeWrites();
+    for (const auto& [line, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"V Sub", "RPRT 0\n"},
+             {"F 145950000", "RPRT 0\n"},
+             {"V Main", "RPRT 0\n"},
+             {"F 435850000", "RPRT 0\n"},
+             {"f", "435850000\n"},
+             {"V Sub", "RPRT 0\n"},
+             {"f", "145950000\n"},
+             {"V Main", "RPRT 0\n"},
+         }) {
+        EXPECT_EQ(ask(*client, line), answer) << line;
+    }
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
+    EXPECT_EQ(takeWrites(), (std::vector<std::string>{"14 59 50 00 2E", "43 58 50 00 1E"}));
 }
 
 // The two ways the program ends with its port open: the normal quit's CAT off and the
@@ -241,6 +344,7 @@ TEST_P(ProgramEndTest, TheLastCatOffFollowsPttOffWhileAClientKeyed) {
     link.catOn();
     auto client = connect();
     EXPECT_EQ(ask(*client, "T 1"), "RPRT 0\n");
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     takeWrites();
     (link.*GetParam())();
     EXPECT_EQ(takeWrites(), (std::vector<std::string>{"00 00 00 00 88", kCatOff}));
@@ -283,6 +387,7 @@ TEST_F(ControlPortTest, WithoutAKeyedTransmitterTheEndIsCatOffAlone) {
     auto client = connect();
     EXPECT_EQ(ask(*client, "T 1"), "RPRT 0\n");
     EXPECT_EQ(ask(*client, "T 0"), "RPRT 0\n");
+    ASSERT_TRUE(serveUntil([&] { return port.queuedFrames() == 0; }));
     takeWrites();
     link.finalCatOff();
     EXPECT_EQ(takeWrites(), std::vector<std::string>{kCatOff});
