@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +183,22 @@ TEST(SatelliteSettingsFile, SummaryNamesWhatDiffersFromTheDefaults) {
     settings.rxOffsetHz = 0;
     settings.doppler = DopplerLinks::None;
     EXPECT_EQ(settingsSummary(settings), "TONE 67.0 SQL DOPPLER OFF");
+}
+
+TEST(SatelliteSettingsFile, TheExampleReadsWithoutAProblem) {
+    std::ifstream file(std::string(ORBCTL_EXAMPLES_DIR) + "/SATPARAM.INI", std::ios::binary);
+    ASSERT_TRUE(file) << ORBCTL_EXAMPLES_DIR;
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    const SettingsRead read = parseSatelliteSettings(text, "SATPARAM.INI");
+    EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+    const SatelliteSettings* so50 = settingsFor(read.satellites, "SO-50");
+    ASSERT_NE(so50, nullptr);
+    EXPECT_EQ(so50->toneTenthsHz, 670);
+    EXPECT_EQ(so50->armingToneTenthsHz, 744);
+    const SatelliteSettings* rs44 = settingsFor(read.satellites, "RS-44");
+    ASSERT_NE(rs44, nullptr);
+    EXPECT_EQ(rs44->rxOffsetHz, 1200);
+    EXPECT_NE(settingsFor(read.satellites, "FOX-1B (AO-91)"), nullptr);
 }
 
 class SettingsOnDrive : public ::testing::Test {
