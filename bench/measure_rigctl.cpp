@@ -47,6 +47,17 @@ std::string frequencyCommand(int i) {
 }
 
 // Sends F commands as fast as the socket takes them and reads the answers, until stopped.
+// Asks until the command is taken: a full queue (RPRT -14) is asked again a moment later,
+// as a client would. Gives the final answer.
+std::string askUntilTaken(NetClient& client, const std::string& command) {
+    std::string answer = client.ask(command);
+    while (answer == "RPRT -14\n") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answer = client.ask(command);
+    }
+    return answer;
+}
+
 void flood(std::uint16_t port, const std::atomic<bool>& stop, std::atomic<long>& answered) {
     NetClient client(port);
     if (!client.connected()) die("a flood client found no port");
@@ -106,26 +117,35 @@ int main(int argc, char** argv) {
     std::size_t mark = com1.count();
     auto start = Clock::now();
     for (int i = 0; i < commands; ++i) {
-        if (client.ask(frequencyCommand(i)) != "RPRT 0\n") die("an F command failed");
+        if (askUntilTaken(client, frequencyCommand(i)) != "RPRT 0\n") die("an F command failed");
     }
     double seconds = ms(Clock::now() - start) / 1000;
     if (!com1.waitForCount(mark + 5 * static_cast<std::size_t>(commands))) die("frames lost");
     std::printf("one client, each answer awaited: %.0f commands/s (%d commands)\n",
                 commands / seconds, commands);
 
-    // One client sending a burst without waiting.
+    // One client sending a burst without waiting: what its share of the queue takes goes to
+    // the line at the line's pace, the rest is refused (RPRT -14).
     std::string burst;
     for (int i = 0; i < commands; ++i) burst += frequencyCommand(i);
     mark = com1.count();
     start = Clock::now();
     if (!client.send(burst)) die("burst send failed");
+    int taken = 0;
     for (int i = 0; i < commands; ++i) {
-        if (client.readLine() != "RPRT 0\n") die("a burst command failed");
+        const std::string answer = client.readLine();
+        if (answer == "RPRT 0\n") {
+            ++taken;
+        } else if (answer != "RPRT -14\n") {
+            die("a burst command failed");
+        }
     }
-    if (!com1.waitForCount(mark + 5 * static_cast<std::size_t>(commands))) die("frames lost");
+    if (!com1.waitForCount(mark + 5 * static_cast<std::size_t>(taken))) die("frames lost");
     seconds = ms(com1.received().back().at - start) / 1000;
-    std::printf("one client, burst: %.0f commands/s to the line (the 4800 baud line: 87)\n",
-                commands / seconds);
+    std::printf(
+        "one client, burst of %d: %d taken, %d refused for a full queue; %.0f frames/s "
+        "to the line (the 4800 baud line: 87)\n",
+        commands, taken, commands - taken, taken / seconds);
 
     // Panel keys while two clients flood the port.
     std::atomic<bool> stop{false};

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "cat/cat_codes.h"
+#include "cat/transceiver.h"
 #include "rigctl/protocol.h"
 
 namespace {
