@@ -26,6 +26,7 @@
 #include "platform/termios_serial.h"
 #include "scan/pass_tracking.h"
 #include "scan/rotator_pilot.h"
+#include "schedule/satellite_settings_file.h"
 #include "shell/command_line.h"
 #include "shell/control_port.h"
 #include "shell/end_sequence.h"
@@ -133,6 +134,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    {
+        // Bad lines of SATPARAM.INI are named before the screen covers standard error (and
+        // in the trace, at each read).
+        DirectoryDrive drive(settings);
+        DirectoryFiles files(drive);
+        for (const std::string& problem :
+             loadSatelliteSettings(files, edition.dataDrive).problems) {
+            std::fprintf(stderr, "%s: warning: %s\n", program, problem.c_str());
+        }
+    }
+
     std::unique_ptr<NcursesTerminal> terminal;
     try {
         terminal = NcursesTerminal::open();
@@ -155,6 +167,9 @@ int main(int argc, char** argv) {
     RecordFiles files(driveFiles);
     Runtime rt{console, link, files, edition};
     rt.trace = &trace;
+    SatelliteSettingsStore satelliteSettings(driveFiles, edition.dataDrive, trace);
+    satelliteSettings.reload();
+    rt.settings = &satelliteSettings;
     // With a station, the scan follows the satellites whose TLE sets it finds; damaged sets
     // and unreadable files are remarked in the trace, since the screen is about to start.
     SkySetup sky;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cat/ctcss_tones.h"
 #include "cat/frames.h"
 #include "cat/frequency_bytes.h"
 #include "cat/transceiver.h"
@@ -37,6 +38,7 @@ std::optional<std::string> knownName(const FrameBytes& frame) {
     if (cat::isCatOn(frame)) return "CAT ON";
     if (cat::isCatOff(frame)) return "CAT OFF";
     const std::optional<cat::Mode> mode = cat::modeOfCode(frame[0]);
+    const bool blank = frame[0] == 0 && frame[1] == 0 && frame[2] == 0 && frame[3] == 0;
     switch (frame[4]) {
         case cat::kModeOpcode:
             if (mode) return "MODE " + std::string(cat::modeFacts(*mode).panelName);
@@ -63,6 +65,34 @@ std::optional<std::string> knownName(const FrameBytes& frame) {
             break;
         case cat::kSatRxFrequencyOpcode:
             if (auto text = frequencyText(frame)) return "SAT RX FREQUENCY " + *text;
+            break;
+        case cat::kCtcssToneOpcode:
+            if (auto tenths = cat::ctcssTenthsOf(frame[0])) {
+                return "CTCSS TONE " + cat::ctcssText(*tenths) + " HZ";
+            }
+            break;
+        // The tone unit's and the shift's switches carry nothing: their parameter bytes are
+        // 00, as the set-up and Hamlib send them.
+        case cat::kToneEncoderOpcode:
+            if (blank) return "TONE ENCODER";
+            break;
+        case cat::kToneEncoderDecoderOpcode:
+            if (blank) return "TONE SQUELCH";
+            break;
+        case cat::kToneOffOpcode:
+            if (blank) return "TONE OFF";
+            break;
+        case cat::kShiftMinusOpcode:
+            if (blank) return "SHIFT MINUS";
+            break;
+        case cat::kShiftPlusOpcode:
+            if (blank) return "SHIFT PLUS";
+            break;
+        case cat::kShiftSimplexOpcode:
+            if (blank) return "SIMPLEX";
+            break;
+        case cat::kRepeaterOffsetOpcode:
+            if (auto text = frequencyText(frame)) return "REPEATER OFFSET " + *text;
             break;
         default:
             break;

@@ -331,14 +331,11 @@ TleReadResult readTleText(std::string_view text, std::string_view fileName) {
     return result;
 }
 
-bool tleNameMatches(const TleSet& set, std::string_view wanted) {
+bool satelliteNameMatches(std::string_view fullName, std::string_view wanted) {
     const std::string want = lowerCase(trimBlanks(wanted));
     if (want.empty()) return false;
-    const std::string whole = lowerCase(trimBlanks(set.name));
-    if (whole == want || want == std::to_string(set.catalogNumber) ||
-        want == lowerCase(alpha5Text(set.catalogNumber))) {
-        return true;
-    }
+    const std::string whole = lowerCase(trimBlanks(fullName));
+    if (whole == want) return true;
     const std::size_t open = whole.find('(');
     if (open == std::string::npos) return false;
     if (std::string_view(trimBlanks(std::string_view(whole).substr(0, open))) == want) return true;
@@ -346,6 +343,15 @@ bool tleNameMatches(const TleSet& set, std::string_view wanted) {
     const std::string_view inside = std::string_view(whole).substr(
         open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     return trimBlanks(inside) == want;
+}
+
+bool tleNameMatches(const TleSet& set, std::string_view wanted) {
+    const std::string_view want = trimBlanks(wanted);
+    if (!want.empty() && (want == std::to_string(set.catalogNumber) ||
+                          lowerCase(want) == lowerCase(alpha5Text(set.catalogNumber)))) {
+        return true;
+    }
+    return satelliteNameMatches(set.name, wanted);
 }
 
 const TleSet* findTleSet(const std::vector<TleSet>& sets, std::string_view wanted) {

@@ -74,6 +74,10 @@ struct TleReadResult {
 // checksum is verified. fileName only labels the warnings.
 TleReadResult readTleText(std::string_view text, std::string_view fileName);
 
+// True when a wanted name names a satellite of that full name: ignoring letter case and
+// surrounding blanks, the whole name, the part before a parenthesis or the part inside it.
+bool satelliteNameMatches(std::string_view fullName, std::string_view wanted);
+
 // True when a wanted satellite name names a set: ignoring letter case and surrounding
 // blanks, the set's whole name, the part before a parenthesis, the part inside it, or the
 // catalogue number ("AO-91" and "FOX-1B" both name "FOX-1B (AO-91)").

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <span>
 
+#include "cat/ctcss_tones.h"
 #include "cat/frames.h"
+#include "cat/frequency_bytes.h"
 #include "cat/transceiver.h"
 
 namespace orbctl::rigctl {
@@ -74,6 +76,14 @@ struct Command {
     static Outcome getPowerstat(Session& session, Args args, std::int64_t nowMs);
     static Outcome getInfo(Session& session, Args args, std::int64_t nowMs);
     static Outcome getLockMode(Session& session, Args args, std::int64_t nowMs);
+    static Outcome setCtcssTone(Session& session, Args args, std::int64_t nowMs);
+    static Outcome getCtcssTone(Session& session, Args args, std::int64_t nowMs);
+    static Outcome setFunc(Session& session, Args args, std::int64_t nowMs);
+    static Outcome getFunc(Session& session, Args args, std::int64_t nowMs);
+    static Outcome setRptrShift(Session& session, Args args, std::int64_t nowMs);
+    static Outcome getRptrShift(Session& session, Args args, std::int64_t nowMs);
+    static Outcome setRptrOffs(Session& session, Args args, std::int64_t nowMs);
+    static Outcome getRptrOffs(Session& session, Args args, std::int64_t nowMs);
 };
 
 namespace {
@@ -106,7 +116,22 @@ constexpr Command kCommands[] = {
     {'\0', "get_powerstat", 0, Answer::Values, false, &Command::getPowerstat},
     {'\0', "get_info", 0, Answer::Values, false, &Command::getInfo},
     {'\0', "get_lock_mode", 0, Answer::Values, false, &Command::getLockMode},
+    // The tone unit and the repeater shift, as Hamlib's backend for this transceiver sends
+    // them; the tone squelch's own tone is the same tone.
+    {'C', "set_ctcss_tone", 1, Answer::Status, true, &Command::setCtcssTone},
+    {'c', "get_ctcss_tone", 0, Answer::Values, false, &Command::getCtcssTone},
+    {'\0', "set_ctcss_sql", 1, Answer::Status, true, &Command::setCtcssTone},
+    {'\0', "get_ctcss_sql", 0, Answer::Values, false, &Command::getCtcssTone},
+    {'U', "set_func", 2, Answer::Status, true, &Command::setFunc},
+    {'u', "get_func", 1, Answer::Values, false, &Command::getFunc},
+    {'R', "set_rptr_shift", 1, Answer::Status, true, &Command::setRptrShift},
+    {'r', "get_rptr_shift", 0, Answer::Values, false, &Command::getRptrShift},
+    {'O', "set_rptr_offs", 1, Answer::Status, true, &Command::setRptrOffs},
+    {'o', "get_rptr_offs", 0, Answer::Values, false, &Command::getRptrOffs},
 };
+
+// Hamlib's function bits of the tone encoder (TONE) and tone squelch (TSQL).
+constexpr unsigned kToneFunctions = (1u << 4) | (1u << 5);
 
 constexpr std::string_view kInfo = "Yaesu FT-736R, write-only CAT: reads give the last value set";
 
@@ -298,6 +323,29 @@ void SharedRig::apply(const Frame& frame, std::int64_t nowMs) {
         case cat::kPttOffOpcode:
             state_.ptt = 0;
             keyedBy_ = 0;
+            break;
+        case cat::kCtcssToneOpcode:
+            if (auto tenths = cat::ctcssTenthsOf(frame[0])) state_.ctcssTenthsHz = tenths;
+            break;
+        case cat::kToneEncoderOpcode:
+        case cat::kToneEncoderDecoderOpcode:
+        case cat::kToneOffOpcode:
+            state_.toneOn = frame[4] == cat::kToneEncoderOpcode;
+            state_.toneSquelchOn = frame[4] == cat::kToneEncoderDecoderOpcode;
+            break;
+        case cat::kShiftPlusOpcode:
+            state_.shift = '+';
+            break;
+        case cat::kShiftMinusOpcode:
+            state_.shift = '-';
+            break;
+        case cat::kShiftSimplexOpcode:
+            state_.shift = '0';
+            break;
+        case cat::kRepeaterOffsetOpcode:
+            if (auto tens = tensOfHzIn(std::span<const std::uint8_t, 4>(frame.data(), 4))) {
+                state_.offsetHz = *tens * 10;
+            }
             break;
         default:
             break;
@@ -586,6 +634,68 @@ Outcome Command::getLockMode(Session&, Args, std::int64_t) {
     return values({{"Locked", "0"}});
 }
 
+Outcome Command::setCtcssTone(Session& session, Args args, std::int64_t nowMs) {
+    const auto tenths = parseWhole(args[0]);
+    const auto code = tenths && *tenths > 0 && *tenths < 100'000
+                          ? cat::ctcssCodeOf(static_cast<int>(*tenths))
+                          : std::nullopt;
+    if (!code) return failure(Error::InvalidArgument);
+    return sending(session.send({cat::ctcssToneFrame(*code)}, nowMs));
+}
+
+Outcome Command::getCtcssTone(Session& session, Args, std::int64_t) {
+    const RigState& state = session.rig_.state_;
+    // Nothing set yet reads 0, as a transceiver that cannot answer reads.
+    return values({{"CTCSS Tone", std::to_string(state.ctcssTenthsHz.value_or(0))}});
+}
+
+Outcome Command::setFunc(Session& session, Args args, std::int64_t nowMs) {
+    const bool tone = args[0] == "TONE";
+    if ((!tone && args[0] != "TSQL") || (args[1] != "0" && args[1] != "1")) {
+        return failure(Error::InvalidArgument);
+    }
+    cat::ToneMode mode = cat::ToneMode::Off;
+    if (args[1] == "1") mode = tone ? cat::ToneMode::Encoder : cat::ToneMode::EncoderDecoder;
+    return sending(session.send({cat::toneModeFrame(mode)}, nowMs));
+}
+
+Outcome Command::getFunc(Session& session, Args args, std::int64_t) {
+    const RigState& state = session.rig_.state_;
+    if (args[0] != "TONE" && args[0] != "TSQL") return failure(Error::InvalidArgument);
+    const std::optional<bool>& on = args[0] == "TONE" ? state.toneOn : state.toneSquelchOn;
+    return values({{"Func Status", on.value_or(false) ? "1" : "0"}});
+}
+
+Outcome Command::setRptrShift(Session& session, Args args, std::int64_t nowMs) {
+    cat::RepeaterShift shift = cat::RepeaterShift::Simplex;
+    if (args[0] == "+") {
+        shift = cat::RepeaterShift::Plus;
+    } else if (args[0] == "-") {
+        shift = cat::RepeaterShift::Minus;
+    } else if (args[0] != "0" && args[0] != "None") {
+        return failure(Error::InvalidArgument);
+    }
+    return sending(session.send({cat::repeaterShiftFrame(shift)}, nowMs));
+}
+
+Outcome Command::getRptrShift(Session& session, Args, std::int64_t) {
+    const RigState& state = session.rig_.state_;
+    const char shift = state.shift.value_or('0');
+    return values({{"Rptr Shift", shift == '0' ? "None" : std::string(1, shift)}});
+}
+
+Outcome Command::setRptrOffs(Session& session, Args args, std::int64_t nowMs) {
+    const auto hz = parseWhole(args[0]);
+    const auto frame = hz && *hz >= 0 ? cat::repeaterOffsetFrame(*hz) : std::nullopt;
+    if (!frame) return failure(Error::InvalidArgument);
+    return sending(session.send({*frame}, nowMs));
+}
+
+Outcome Command::getRptrOffs(Session& session, Args, std::int64_t) {
+    const RigState& state = session.rig_.state_;
+    return values({{"Rptr Offset", std::to_string(state.offsetHz.value_or(0))}});
+}
+
 namespace {
 
 // The answer's text in the plain or the extended form (with the separator).
@@ -710,8 +820,10 @@ std::string dumpStateText() {
         add(std::snprintf(line, sizeof line, "0x%llx %d\n", mask, mode.passbandHz));
     }
     // The filter list's end; no RIT, XIT or IF shift, no announces, empty preamp and
-    // attenuator lists; no functions, levels or parameters are served.
-    add(std::snprintf(line, sizeof line, "0 0\n0\n0\n0\n0\n\n\n0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"));
+    // attenuator lists; the tone unit's functions TONE and TSQL, set and read back; no levels
+    // or parameters.
+    add(std::snprintf(line, sizeof line, "0 0\n0\n0\n0\n0\n\n\n0x%x\n0x%x\n0x0\n0x0\n0x0\n0x0\n",
+                      kToneFunctions, kToneFunctions));
     // Version 1 goes on with named values up to "done": PTT by CAT, the frequency served, a
     // read timeout of 2 s. No VFO selection is announced, as rigctld announces none for this
     // transceiver: Hamlib's own client would otherwise select the second VFO around its
@@ -747,8 +859,8 @@ std::string dumpCapsText() {
         "Max IF-SHIFT: -0.0kHz/+0.0kHz\n"
         "Preamp: None\n"
         "Attenuator: None\n"
-        "Get functions: \n"
-        "Set functions: \n"
+        "Get functions: TONE TSQL \n"
+        "Set functions: TONE TSQL \n"
         "Get level: \n"
         "Set level: \n"
         "Mode list: " +
@@ -779,7 +891,17 @@ std::string dumpCapsText() {
         "Can set Split Freq:\tY\nCan get Split Freq:\tY\n"
         "Can set Split Mode:\tY\nCan get Split Mode:\tY\n"
         "Can set Split VFO:\tY\nCan get Split VFO:\tY\n"
-        "Can get Info:\tY\n";
+        "Can get Info:\tY\n"
+        "Can set Repeater Shift:\tY\nCan get Repeater Shift:\tY\n"
+        "Can set Repeater Offset:\tY\nCan get Repeater Offset:\tY\n"
+        "Can set CTCSS:\tY\nCan get CTCSS:\tY\n"
+        "Can set CTCSS Squelch:\tY\nCan get CTCSS Squelch:\tY\n"
+        "Can set Func:\tY\nCan get Func:\tY\n";
+    text += "CTCSS:";
+    for (const cat::CtcssTone& tone : cat::ctcssToneTable()) {
+        text += " " + cat::ctcssText(tone.tenthsHz);
+    }
+    text += " Hz, " + std::to_string(cat::ctcssToneTable().size()) + " tones\n";
     return text;
 }
 

@@ -66,6 +66,12 @@ struct RigState {
     int ptt = 0;                       // T, frames 0x08 and 0x88; the program never keys
     bool catOn = false;                // the last CAT on/off frame anyone sent was CAT on
     std::string txVfo = "VFOB";        // S's transmit VFO: accepted and answered
+    std::optional<int> ctcssTenthsHz;  // C, frame 0xFA (tenths of a hertz)
+    // U TONE and U TSQL, frames 0x4A (TONE), 0x0A (TSQL), 0x8A (both off).
+    std::optional<bool> toneOn;
+    std::optional<bool> toneSquelchOn;
+    std::optional<char> shift;             // R: '+' 0x49, '-' 0x09, '0' 0x89
+    std::optional<std::int64_t> offsetHz;  // O, frame 0xF9
 };
 
 // The answer to one line.

@@ -10,6 +10,7 @@
 #include "console/clock.h"
 #include "console/clock_line.h"
 #include "console/keys.h"
+#include "console/run_error.h"
 #include "console/screen.h"
 #include "console/wait_service.h"
 #include "scan/pass_tracking.h"
@@ -33,6 +34,22 @@ constexpr std::int64_t kStepMs = 66;
 // close's pause, the checks that no other program holds the port) takes milliseconds that
 // would otherwise delay the first frame after the minute begins.
 constexpr std::int64_t kPortLeadMs = 40;
+
+// The settings of each entry's satellite, found by its SATELLITE or its TLE set's name.
+EntrySettings entrySettings(const ScanServices& scan, const ScheduleTable& table) {
+    EntrySettings settings;
+    if (scan.settings == nullptr) return settings;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        const std::string& satellite = table[k].satellite;
+        const orbit::TleSet* set =
+            scan.sky != nullptr ? orbit::findTleSet(scan.sky->sets, satellite) : nullptr;
+        if (const SatelliteSettings* found =
+                scan.settings->find(satellite, set != nullptr ? set->name : "")) {
+            settings[static_cast<std::size_t>(k)] = *found;
+        }
+    }
+    return settings;
+}
 
 // The scan's side of the antennas' rotator: names the pass to point for on every step, shows
 // the rotator's row when it changes, and leaves the rotator without a pass (to park) when
@@ -98,7 +115,8 @@ class ScanRun {
           table_(table),
           slots_(slots),
           tracker_(table, skyTracksFor(scan.sky, table),
-                   scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS),
+                   scan.sky != nullptr ? scan.sky->dopplerRatePerS : SkySetup{}.dopplerRatePerS,
+                   entrySettings(scan, table)),
           rotator_(scan.console, scan.rotator, table, tracker_) {}
 
     // The scan screen until S; P shows the pass view over it with the scan going on.
@@ -110,7 +128,12 @@ class ScanRun {
     // Carries out what the tracking planned: frames, a plain set-up, the status row, the
     // notes. While the pass view is shown the row is only remembered.
     void apply(const TrackingPlan& plan);
-    void drawTrackingRow(TrackingPlan::Row row, const std::string& text);
+    void drawTrackingRows(TrackingPlan::Row row, const std::string& text,
+                          const std::string& settingsText);
+    // Saves the tuning kept as the satellite's offsets; a failure is said on the settings row.
+    void keepOffsets(const TrackingPlan::KeptOffsets& keep);
+    // Sets an entry up without tracking, with its satellite's settings.
+    void plainSetup(int k);
     // The entry due at a reading: an AOS entry whose pass has begun, else the first entry
     // from entry k on whose start minute has come; 0 for none.
     int dueEntry(int clockMinute, double nowS, bool& atAos);
@@ -135,6 +158,7 @@ class ScanRun {
     // The last change of the tracking row while hidden.
     TrackingPlan::Row hiddenRow_ = TrackingPlan::Row::Keep;
     std::string hiddenRowText_;
+    std::string hiddenSettingsText_;
 };
 
 // The scan while another screen is shown: a service of the one wait that fires the entries
@@ -178,23 +202,57 @@ class ScanRun::Underneath : public WaitService {
 
 void ScanRun::apply(const TrackingPlan& plan) {
     for (const FrameBytes& frame : plan.frames) scan_.link.send(frame);
-    if (plan.plainSetup != 0) sendSatelliteSetup(scan_.link, table_[plan.plainSetup], slots_);
+    if (plan.plainSetup != 0) plainSetup(plan.plainSetup);
     if (plan.row != TrackingPlan::Row::Keep) {
         if (hidden_) {
             hiddenRow_ = plan.row;
             hiddenRowText_ = plan.rowText;
+            hiddenSettingsText_ = plan.settingsRowText;
         } else {
-            drawTrackingRow(plan.row, plan.rowText);
+            drawTrackingRows(plan.row, plan.rowText, plan.settingsRowText);
         }
     }
     for (const std::string& note : plan.notes) scan_.trace.note(note);
+    if (plan.keep) keepOffsets(*plan.keep);
 }
 
-void ScanRun::drawTrackingRow(TrackingPlan::Row row, const std::string& text) {
+void ScanRun::plainSetup(int k) {
+    const ScheduleEntry& entry = table_[k];
+    sendSatelliteSetup(scan_.link, entry, slots_,
+                       scan_.settings != nullptr ? scan_.settings->find(entry.satellite) : nullptr);
+}
+
+void ScanRun::keepOffsets(const TrackingPlan::KeptOffsets& keep) {
+    std::string failure = "no settings file on this drive";
+    if (scan_.settings != nullptr) {
+        try {
+            scan_.settings->keepOffsets(keep.section, keep.rxOffsetHz, keep.txOffsetHz);
+            return;
+        } catch (const RunError& error) {
+            failure = std::string(errorMessage(error.number()));
+        }
+    }
+    // The tracking goes on with the offsets; only the file could not take them.
+    std::string text = "OFFSETS NOT SAVED IN SATPARAM.INI: " + failure;
+    text.resize(79, ' ');
+    scan_.trace.note("SATPARAM.INI: offsets not saved: " + failure);
+    // The keys that keep offsets reach the scan only while its screen is shown.
+    if (hidden_) return;
+    Console& console = scan_.console;
+    console.setColor(0, 11);
+    console.moveCursor(kTrackingSettingsRow, 1);
+    console.printText(text);
+}
+
+void ScanRun::drawTrackingRows(TrackingPlan::Row row, const std::string& text,
+                               const std::string& settingsText) {
+    const bool show = row == TrackingPlan::Row::Show;
     Console& console = scan_.console;
     console.setColor(0, 11);
     console.moveCursor(kTrackingStatusRow, 1);
-    console.printText(row == TrackingPlan::Row::Show ? text : std::string(79, ' '));
+    console.printText(show ? text : std::string(79, ' '));
+    console.moveCursor(kTrackingSettingsRow, 1);
+    console.printText(show ? settingsText : std::string(79, ' '));
 }
 
 int ScanRun::dueEntry(int clockMinute, double nowS, bool& atAos) {
@@ -219,7 +277,7 @@ void ScanRun::fire(int due, bool atAos, double nowS) {
         apply(tracker_.fire(due, nowS));
     } else {
         apply(tracker_.endTracking());
-        sendSatelliteSetup(scan_.link, table_[due], slots_);
+        plainSetup(due);
     }
     k_ = 1;
 }
@@ -253,7 +311,7 @@ void ScanRun::viewPasses() {
     hidden_ = false;
     console.screen().restore(scanScreen);
     if (hiddenRow_ != TrackingPlan::Row::Keep) {
-        drawTrackingRow(hiddenRow_, hiddenRowText_);
+        drawTrackingRows(hiddenRow_, hiddenRowText_, hiddenSettingsText_);
         hiddenRow_ = TrackingPlan::Row::Keep;
     }
 }
@@ -304,7 +362,8 @@ void ScanRun::run() {
             return;
         }
         if (isKeyLetter(key, 'P')) viewPasses();
-        tracker_.takeKey(key, console.clock().unixTimeS());
+        const double keyS = console.clock().unixTimeS();
+        if (!tracker_.takeKey(key, keyS)) apply(tracker_.settingsKey(key, keyS));
         k_ = k_ % ScheduleTable::kEntries + 1;
     }
 }

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/trace.h"
 #include "scan/pass_tracking.h"
+#include "schedule/satellite_settings_file.h"
 #include "schedule/schedule_table.h"
 
 namespace orbctl {
@@ -20,6 +21,8 @@ struct ScanServices {
     Trace& trace;
     const SkySetup* sky = nullptr;
     RotatorPilot* rotator = nullptr;
+    // The per-satellite settings the set-up and the tracking add; none: nothing added.
+    SatelliteSettingsStore* settings = nullptr;
 };
 
 // The automatic scan: steps through the entries, sets up each one at its start minute,

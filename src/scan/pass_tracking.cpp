@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "cat/frames.h"
+#include "console/keys.h"
+#include "orbit/text.h"
+#include "scan/settings_frames.h"
 #include "scan/setup_frames.h"
 
 namespace orbctl {
@@ -87,12 +90,18 @@ void TrackingPlan::append(TrackingPlan later) {
     if (later.row != Row::Keep) {
         row = later.row;
         rowText = std::move(later.rowText);
+        settingsRowText = std::move(later.settingsRowText);
     }
     notes.insert(notes.end(), later.notes.begin(), later.notes.end());
+    if (later.keep) keep = std::move(later.keep);
 }
 
-PassTracker::PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS)
-    : table_(table), tracks_(std::move(tracks)), dopplerRatePerS_(dopplerRatePerS) {}
+PassTracker::PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS,
+                         EntrySettings settings)
+    : table_(table),
+      tracks_(std::move(tracks)),
+      dopplerRatePerS_(dopplerRatePerS),
+      settings_(std::move(settings)) {}
 
 int PassTracker::dueAtAos(double unixTimeS) {
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
@@ -118,12 +127,22 @@ bool PassTracker::aosDue(int k, double unixTimeS) {
 std::optional<LinkFrequencies> PassTracker::wanted(int k, const TransponderTuning& tuning,
                                                    double unixTimeS) const {
     const ScheduleEntry& entry = table_[k];
-    const auto down = track(k).dopplerAt(
-        scheduleFrequencyHz(entry.satRxFreq) + tuning.downlinkShiftHz(), unixTimeS);
-    const auto up = track(k).dopplerAt(
-        scheduleFrequencyHz(entry.satTxFreq) + tuning.uplinkShiftHz(), unixTimeS);
+    const SatelliteSettings* settings = settingsOf(k);
+    const double rxAtSatelliteHz = scheduleFrequencyHz(entry.satRxFreq) +
+                                   static_cast<double>(settings ? settings->rxOffsetHz : 0) +
+                                   tuning.downlinkShiftHz();
+    const double txAtSatelliteHz = scheduleFrequencyHz(entry.satTxFreq) +
+                                   static_cast<double>(settings ? settings->txOffsetHz : 0) +
+                                   tuning.uplinkShiftHz();
+    const auto down = track(k).dopplerAt(rxAtSatelliteHz, unixTimeS);
+    const auto up = track(k).dopplerAt(txAtSatelliteHz, unixTimeS);
     if (!down || !up) return std::nullopt;
-    return LinkFrequencies{down->downlinkHz, up->uplinkHz};
+    // A link the settings leave uncorrected stays at its frequency at the satellite.
+    const DopplerLinks links = settings ? settings->doppler : DopplerLinks::Both;
+    const bool correctDown = links == DopplerLinks::Both || links == DopplerLinks::Downlink;
+    const bool correctUp = links == DopplerLinks::Both || links == DopplerLinks::Uplink;
+    return LinkFrequencies{correctDown ? down->downlinkHz : rxAtSatelliteHz,
+                           correctUp ? up->uplinkHz : txAtSatelliteHz};
 }
 
 TrackingPlan PassTracker::fire(int k, double unixTimeS) {
@@ -135,7 +154,7 @@ TrackingPlan PassTracker::fire(int k, double unixTimeS) {
 
     const ScheduleEntry& entry = table_[k];
     TransponderTuning tuning(entry.satTxMode, entry.satRxMode);
-    const std::optional<LinkFrequencies> corrected = wanted(k, tuning, unixTimeS);
+    const std::optional<LinkFrequencies> corrected = wanted(k, tuning, unixTimeS + aimS());
     if (!corrected) {
         // The model has failed for this time (a decayed satellite): the plain set-up.
         plan.plainSetup = k;
@@ -152,7 +171,12 @@ TrackingPlan PassTracker::fire(int k, double unixTimeS) {
     const std::optional<orbit::Pass> pass = sky.nextPass(unixTimeS, kPassHorizonS);
     const bool inPass =
         pass && (sky.isUp(unixTimeS) || pass->aosUnixTimeS <= unixTimeS + kAosToleranceS);
+    const SatelliteSettings* settings = settingsOf(k);
     if (!inPass) {
+        if (settings != nullptr) {
+            const std::vector<FrameBytes> added = settingsFrames(*settings, false);
+            plan.frames.insert(plan.frames.end(), added.begin(), added.end());
+        }
         plan.frames.push_back(cat::catOffFrame());
         plan.notes.push_back("track " + entry.satellite + " set-up below the horizon: down " +
                              megahertzText(corrected->downlinkHz) + " up " +
@@ -162,8 +186,15 @@ TrackingPlan PassTracker::fire(int k, double unixTimeS) {
     active_.emplace(
         Active{k, pass->losUnixTimeS, unixTimeS, tuning, DopplerUpdater(dopplerRatePerS_), *pass});
     active_->updater.setupSent(*corrected, unixTimeS);
-    plan.row = TrackingPlan::Row::Show;
-    plan.rowText = statusText(unixTimeS);
+    if (settings != nullptr) {
+        // At AOS the arming tone (if any) goes first; the working tone follows in service.
+        const std::vector<FrameBytes> added = settingsFrames(*settings, true);
+        plan.frames.insert(plan.frames.end(), added.begin(), added.end());
+        if (settings->armingToneTenthsHz) {
+            active_->armingEndsS = unixTimeS + settings->armingSeconds;
+        }
+    }
+    show(plan, unixTimeS);
     plan.notes.push_back("track " + entry.satellite + " set-up: down " +
                          megahertzText(corrected->downlinkHz) + " up " +
                          megahertzText(corrected->uplinkHz) + ", LOS in " +
@@ -243,9 +274,17 @@ TrackingPlan PassTracker::service(double unixTimeS) {
         AosPlan& aos = plans_[static_cast<std::size_t>(active.k)];
         if (aos.pass && aos.fired) aos.pass->losUnixTimeS = active.losS;
     }
+    if (active.armingEndsS && unixTimeS >= *active.armingEndsS) {
+        const SatelliteSettings& settings = *settingsOf(active.k);
+        const std::vector<FrameBytes> tone = toneFrames(settings.toneTenthsHz, settings.toneMode);
+        plan.frames.insert(plan.frames.end(), tone.begin(), tone.end());
+        active.armingEndsS.reset();
+        plan.notes.push_back("track " + satellite() + " arming tone ended, working tone");
+    }
     if (unixTimeS < active.nextUpdateS) return plan;
 
-    const std::optional<LinkFrequencies> target = wanted(active.k, active.tuning, unixTimeS);
+    const std::optional<LinkFrequencies> target =
+        wanted(active.k, active.tuning, unixTimeS + aimS());
     if (!target) {
         plan.append(lost(": no orbit at this time"));
         return plan;
@@ -254,8 +293,7 @@ TrackingPlan PassTracker::service(double unixTimeS) {
     addFrequency(plan.frames, cat::Vfo::SatTx, update.uplinkHz);
     addFrequency(plan.frames, cat::Vfo::SatRx, update.downlinkHz);
     if (!update.empty()) {
-        plan.row = TrackingPlan::Row::Show;
-        plan.rowText = statusText(unixTimeS);
+        show(plan, unixTimeS);
         const LinkFrequencies& sent = active.updater.lastSent();
         std::string links = update.downlinkHz && update.uplinkHz ? "both"
                             : update.downlinkHz                  ? "down"
@@ -270,8 +308,8 @@ TrackingPlan PassTracker::service(double unixTimeS) {
 
 void PassTracker::planNext(double unixTimeS) {
     Active& active = *active_;
-    const auto now = wanted(active.k, active.tuning, unixTimeS);
-    const auto later = wanted(active.k, active.tuning, unixTimeS + kRateSpanS);
+    const auto now = wanted(active.k, active.tuning, unixTimeS + aimS());
+    const auto later = wanted(active.k, active.tuning, unixTimeS + aimS() + kRateSpanS);
     if (!now || !later) {
         active.nextUpdateS = active.updater.earliestS();
         return;
@@ -298,6 +336,7 @@ std::optional<double> PassTracker::nextMomentS() const {
     if (active_) {
         consider(active_->nextUpdateS);
         consider(active_->losS);
+        if (active_->armingEndsS) consider(*active_->armingEndsS);
     }
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         if (!startsAtAos(k)) continue;
@@ -310,6 +349,55 @@ std::optional<double> PassTracker::nextMomentS() const {
         }
     }
     return next;
+}
+
+TrackingPlan PassTracker::settingsKey(std::string_view key, double unixTimeS) {
+    TrackingPlan plan;
+    if (!active_) return plan;
+    Active& active = *active_;
+    auto& settings = settings_[static_cast<std::size_t>(active.k)];
+    if (isKeyLetter(key, 'A')) {
+        if (!settings || !settings->armingToneTenthsHz) return plan;
+        plan.frames = toneFrames(settings->armingToneTenthsHz, ToneMode::Encode);
+        active.armingEndsS = unixTimeS + settings->armingSeconds;
+        plan.notes.push_back("track " + satellite() + " arming tone again");
+        return plan;
+    }
+    const bool keepTuning = isKeyLetter(key, 'K');
+    if (!keepTuning && !isKeyLetter(key, 'Z')) return plan;
+    if (!settings) {
+        settings.emplace();
+        settings->name = std::string(orbit::trimBlanks(satellite()));
+    }
+    if (keepTuning) {
+        auto kept = [](std::int64_t offsetHz, int shiftHz) {
+            return std::clamp<std::int64_t>(offsetHz + shiftHz, -kLargestOffsetHz,
+                                            kLargestOffsetHz);
+        };
+        settings->rxOffsetHz = kept(settings->rxOffsetHz, active.tuning.downlinkShiftHz());
+        settings->txOffsetHz = kept(settings->txOffsetHz, active.tuning.uplinkShiftHz());
+        const ScheduleEntry& entry = table_[active.k];
+        active.tuning = TransponderTuning(entry.satTxMode, entry.satRxMode);
+    } else {
+        settings->rxOffsetHz = 0;
+        settings->txOffsetHz = 0;
+    }
+    active.nextUpdateS = std::max(unixTimeS, active.updater.earliestS());
+    plan.keep =
+        TrackingPlan::KeptOffsets{settings->name, settings->rxOffsetHz, settings->txOffsetHz};
+    show(plan, unixTimeS);
+    plan.notes.push_back("track " + satellite() + (keepTuning ? " tuning kept" : " offsets zero") +
+                         ": RX " + signedHz(settings->rxOffsetHz) + " TX " +
+                         signedHz(settings->txOffsetHz) + " Hz");
+    return plan;
+}
+
+void PassTracker::show(TrackingPlan& plan, double unixTimeS) const {
+    plan.row = TrackingPlan::Row::Show;
+    plan.rowText = statusText(unixTimeS);
+    const SatelliteSettings* settings = settingsOf(active_->k);
+    plan.settingsRowText =
+        trackingSettingsText(settings != nullptr ? *settings : SatelliteSettings{});
 }
 
 std::string PassTracker::statusText(double unixTimeS) const {

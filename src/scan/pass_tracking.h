@@ -13,6 +13,7 @@
 #include "orbit/station.h"
 #include "orbit/tle.h"
 #include "scan/tracking.h"
+#include "schedule/satellite_settings.h"
 #include "schedule/schedule_table.h"
 
 namespace orbctl {
@@ -30,6 +31,13 @@ struct SkySetup {
 // The screen row the tracking status takes: one the satellite functions menu leaves empty,
 // just above the scan's own line.
 inline constexpr int kTrackingStatusRow = 23;
+// The row under the menu's S line that shows a tracked satellite's tone and offsets and the
+// keys that keep or clear the offsets.
+inline constexpr int kTrackingSettingsRow = 21;
+
+// The settings of each schedule entry's satellite (index 1..24); none for an entry whose
+// satellite has none.
+using EntrySettings = std::array<std::optional<SatelliteSettings>, ScheduleTable::kSlots>;
 
 // A satellite seen from the station, as the tracking asks about it (orbit::SatelliteView
 // answers for a TLE set; tests answer with a script). Times are Unix seconds.
@@ -68,7 +76,16 @@ struct TrackingPlan {
     int plainSetup = 0;  // the entry to set up with sendSatelliteSetup; 0 for none
     Row row = Row::Keep;
     std::string rowText;  // the status row's 79 characters, for Row::Show
+    // The settings row's 79 characters (tone, offsets, keys), for Row::Show.
+    std::string settingsRowText;
     std::vector<std::string> notes;
+    // Offsets the operator kept for a satellite's section, to be saved now.
+    struct KeptOffsets {
+        std::string section;
+        std::int64_t rxOffsetHz = 0;
+        std::int64_t txOffsetHz = 0;
+    };
+    std::optional<KeptOffsets> keep;
 
     // Adds what a later plan asks for: its frames and notes after these; its row and plain
     // set-up where it asks for one.
@@ -82,7 +99,11 @@ struct TrackingPlan {
 // read by the caller, who carries out every plan returned.
 class PassTracker {
   public:
-    PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS);
+    // settings: those of each entry's satellite. Each update is computed for the middle of
+    // the time it will stand (half the shortest time between updates ahead), so the error on
+    // the air is centred on zero instead of growing from it.
+    PassTracker(const ScheduleTable& table, SkyTracks tracks, double dopplerRatePerS,
+                EntrySettings settings = {});
 
     // True when entry k is tracked.
     bool tracked(int k) const { return tracks_[static_cast<std::size_t>(k)] != nullptr; }
@@ -110,6 +131,11 @@ class PassTracker {
     // and the update follows as the rate allows. False for any other key, or when nothing is
     // tracked.
     bool takeKey(std::string_view key, double unixTimeS);
+    // A settings key while tracking: K keeps the keyboard tuning as the satellite's offsets
+    // (the plan's `keep` asks for the save; the frequencies stay), Z sets its offsets to zero,
+    // A sends its arming tone again for its arming time. An empty plan for any other key, or
+    // when nothing is tracked (or, for A, the satellite has no arming tone).
+    TrackingPlan settingsKey(std::string_view key, double unixTimeS);
     // The scan stops and sends CAT off itself: the tracking is forgotten and its row cleared.
     TrackingPlan stop();
 
@@ -141,6 +167,8 @@ class PassTracker {
         TransponderTuning tuning;
         DopplerUpdater updater;
         orbit::Pass pass;  // the pass tracked, LOS as far as it has been followed
+        // While the arming tone goes out: when the working tone follows.
+        std::optional<double> armingEndsS = std::nullopt;
     };
 
     bool aosDue(int k, double unixTimeS);
@@ -152,11 +180,20 @@ class PassTracker {
     TrackingPlan lost(const std::string& why);
     void planNext(double unixTimeS);
     std::string statusText(double unixTimeS) const;
+    // Shows both rows of the tracking in a plan.
+    void show(TrackingPlan& plan, double unixTimeS) const;
+    const SatelliteSettings* settingsOf(int k) const {
+        const auto& settings = settings_[static_cast<std::size_t>(k)];
+        return settings ? &*settings : nullptr;
+    }
+    // How far ahead of its sending an update is computed.
+    double aimS() const { return 0.5 / dopplerRatePerS_; }
     const std::string& satellite() const { return table_[active_->k].satellite; }
 
     const ScheduleTable& table_;
     SkyTracks tracks_;
     double dopplerRatePerS_;
+    EntrySettings settings_;
     std::array<AosPlan, ScheduleTable::kSlots> plans_;
     std::optional<Active> active_;
     // The time of the last service, to tell a clock set to another time from its steps.

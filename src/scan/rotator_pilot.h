@@ -20,8 +20,9 @@
 // link or the screen.
 namespace orbctl {
 
-// The row under the menu's last choice that the rotator's status takes while the scan runs.
-inline constexpr int kRotatorStatusRow = 21;
+// The free row under the menu's STOP AUTO SCAN choice that the rotator's status takes while
+// the scan runs (the tracking rows are 21 and 23).
+inline constexpr int kRotatorStatusRow = 20;
 
 class RotatorPilot : public WaitService {
   public:

@@ -5,6 +5,7 @@
 
 #include "cat/frames.h"
 #include "console/number_text.h"
+#include "scan/settings_frames.h"
 
 namespace orbctl {
 namespace {
@@ -79,12 +80,16 @@ std::vector<FrameBytes> setupFrames(const ScheduleEntry& entry, const SetupFrequ
     return frames;
 }
 
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots) {
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots,
+                        const SatelliteSettings* settings) {
     SetupFrequencies hz;
     hz.txHz = writeSetupDigits(slots, entry.satTxFreq);
     hz.rxHz = writeSetupDigits(slots, entry.satRxFreq);
     link.catOn();
     for (const FrameBytes& frame : setupFrames(entry, hz)) link.send(frame);
+    if (settings != nullptr) {
+        for (const FrameBytes& frame : settingsFrames(*settings, false)) link.send(frame);
+    }
     link.catOff();
 }
 

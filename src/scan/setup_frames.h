@@ -7,6 +7,7 @@
 
 #include "cat/cat_link.h"
 #include "cat/command_slots.h"
+#include "schedule/satellite_settings.h"
 #include "schedule/schedule_table.h"
 
 namespace orbctl {
@@ -36,7 +37,9 @@ struct SetupFrequencies {
 std::vector<FrameBytes> setupFrames(const ScheduleEntry& entry, const SetupFrequencies& hz);
 
 // The set-up of an entry at its start minute: CAT on, the setupFrames of its schedule
-// frequencies (written to the slots on the way), CAT off.
-void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots);
+// frequencies (written to the slots on the way), the settingsFrames of its satellite's
+// settings when it has them (none: nullptr), CAT off.
+void sendSatelliteSetup(CatLink& link, const ScheduleEntry& entry, CommandSlots& slots,
+                        const SatelliteSettings* settings = nullptr);
 
 }  // namespace orbctl

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "cat/ctcss_tones.h"
 #include "cat/transceiver.h"
 #include "console/keys.h"
 #include "orbit/text.h"
@@ -134,6 +136,31 @@ std::string trackingStatusText(std::string_view satellite, double azimuthDeg, do
         // Sets this old are drifting for at most 180 days: three digits at most.
         text += "  OLD " + std::to_string(std::min(999L, std::lround(age.days))) + "D";
     }
+    text.resize(kStatusWidth, ' ');
+    return text;
+}
+
+std::string trackingSettingsText(const SatelliteSettings& settings) {
+    std::vector<std::string> parts;
+    if (settings.toneTenthsHz) {
+        constexpr const char* kModeWords[] = {"", " SQL", " OFF"};
+        parts.push_back("TONE " + cat::ctcssText(*settings.toneTenthsHz) +
+                        kModeWords[static_cast<int>(settings.toneMode)]);
+    }
+    if (settings.armingToneTenthsHz) {
+        parts.push_back("ARM " + cat::ctcssText(*settings.armingToneTenthsHz) + "/" +
+                        std::to_string(settings.armingSeconds) + "S");
+    }
+    parts.push_back("RX " + signedHz(settings.rxOffsetHz) + " TX " + signedHz(settings.txOffsetHz) +
+                    " HZ");
+    constexpr const char* kLinkWords[] = {"", "DOPPLER UP", "DOPPLER DOWN", "NO DOPPLER"};
+    if (settings.doppler != DopplerLinks::Both) {
+        parts.push_back(kLinkWords[static_cast<int>(settings.doppler)]);
+    }
+    parts.push_back("K KEEP TUNING  Z ZERO");
+    if (settings.armingToneTenthsHz) parts.push_back("A ARM");
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "  ") + part;
     text.resize(kStatusWidth, ' ');
     return text;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orbit/tle.h"
+#include "schedule/satellite_settings.h"
 
 // The pure rules of following a satellite through a pass: which entries fire at AOS, the
 // frequency frames at the transceiver's 10 Hz step, when a Doppler update goes out, keyboard
@@ -110,6 +111,12 @@ struct ElementAgeNote {
 // when they are too old to plan by.
 std::string trackingStatusText(std::string_view satellite, double azimuthDeg, double elevationDeg,
                                const LinkFrequencies& sent, const ElementAgeNote& age = {});
+
+// The settings row while tracking: the satellite's tone, arming tone and offsets, its
+// Doppler links when not both, and the keys that keep the tuning (K), clear the offsets (Z)
+// and, with an arming tone, send it again (A); 79 characters, blank-padded
+// ("TONE 67.0  ARM 74.4/2S  RX +1200 TX -850 HZ  K KEEP TUNING  Z ZERO  A ARM").
+std::string trackingSettingsText(const SatelliteSettings& settings);
 
 // A frequency in MHz to 10 Hz ("435.79876").
 std::string megahertzText(double frequencyHz);

@@ -46,6 +46,7 @@ void openDataFile(DataFile& data) {
 void loadSchedule(DataFile& data, ScheduleTable& table) {
     openDataFile(data);
     readScheduleRecords(data.files, table);
+    if (data.settings != nullptr) data.settings->reload();
 }
 
 void readScheduleRecords(RecordFiles& files, ScheduleTable& table) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/record_file.h"
+#include "schedule/satellite_settings_file.h"
 #include "schedule/schedule_table.h"
 
 namespace orbctl {
@@ -14,13 +15,17 @@ struct DataFile {
     RecordFiles& files;
     std::string readingName;
     std::string writingName;
+    // The per-satellite settings beside the data file, read again with every load of the
+    // schedule; none: the schedule goes without them.
+    SatelliteSettingsStore* settings = nullptr;
 };
 
 // The data file is always used on this channel (the serial port has channel 1).
 inline constexpr int kDataFileChannel = 2;
 
 // Fills entries 1 to 24 from the data file; creates the file with 24 default records first
-// when it does not exist. A damaged or short file ends the program with its error.
+// when it does not exist. A damaged or short file ends the program with its error. The
+// per-satellite settings are read again with it.
 void loadSchedule(DataFile& data, ScheduleTable& table);
 // Fills entries 1 to 24 from the data file already open for reading on the data file's
 // channel, and closes it.

@@ -140,7 +140,9 @@ const char kKeys[] =
     "                      defaults, Q back\n"
     "  automatic scan      S stops it; P passes and sky view (the scan goes on);\n"
     "                      while a pass is tracked, Left/Right move the downlink by\n"
-    "                      10 Hz (with Ctrl 100 Hz) and Up/Down by 1 kHz\n"
+    "                      10 Hz (with Ctrl 100 Hz) and Up/Down by 1 kHz, K keeps\n"
+    "                      that tuning as the satellite's offsets in SATPARAM.INI,\n"
+    "                      Z sets its offsets to zero, A sends its arming tone again\n"
     "  passes and sky view Up/Down select a pass, Q back\n"
     "  schedule listing    E Enter edit an entry, D Enter delete an entry,\n"
     "                      Enter back\n"
@@ -268,7 +270,9 @@ std::string helpText(const ProgramInfo& program,
     }
     const std::string drive(1, program.dataDrive);
     text += "\nData file: SATDATA.DAT on drive " + drive + ": (ORBCTL_DRIVE_" + drive +
-            "), written with CR LF\nline ends; created with 24 default entries when missing.\n";
+            "), written with CR LF\nline ends; created with 24 default entries when missing. "
+            "Per-satellite settings\n(tone, arming tone, offsets, Doppler links): SATPARAM.INI "
+            "beside it.\n";
     text += "\n";
     text += kKeys;
     text +=

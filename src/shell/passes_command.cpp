@@ -16,6 +16,7 @@
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
 #include "platform/element_files.h"
+#include "schedule/satellite_settings_file.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_table.h"
 #include "shell/satellite_suggestions.h"
@@ -258,6 +259,19 @@ int listPasses(const PassesInput& input, std::ostream& out, std::ostream& err) {
     }
     if (!notes.empty()) out << "\n";
     for (const std::string& note : notes) out << note << "\n";
+
+    // What the set-up and the tracking add for each satellite listed (SATPARAM.INI).
+    std::vector<std::pair<std::string, std::string>> settingsRows;
+    for (const Target& target : targets) {
+        const SatelliteSettings* settings =
+            settingsFor(input.satelliteSettings, target.name, target.set->name);
+        if (settings == nullptr || settingsSummary(*settings).empty()) continue;
+        settingsRows.emplace_back(target.name, settingsSummary(*settings));
+    }
+    if (!settingsRows.empty()) out << "\nSatellite settings (SATPARAM.INI):\n";
+    for (const auto& [name, summary] : settingsRows) {
+        out << padRight(name, nameWidth) << "  " << summary << "\n";
+    }
     return 0;
 }
 
@@ -290,6 +304,16 @@ int runPassesCommand(const PassesRequest& request, const Settings& settings, con
         return 2;
     }
     input.sets = load.sets;
+
+    {
+        DirectoryDrive drive(settings);
+        DirectoryFiles driveFiles(drive);
+        const SettingsRead read = loadSatelliteSettings(driveFiles, edition.dataDrive);
+        for (const std::string& problem : read.problems) {
+            std::cerr << "warning: " << problem << "\n";
+        }
+        input.satelliteSettings = read.satellites;
+    }
 
     if (input.request.names.empty()) {
         // The schedule, read the way the satellite functions read it; a missing data file

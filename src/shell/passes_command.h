@@ -10,6 +10,7 @@
 #include "orbit/station.h"
 #include "orbit/tle.h"
 #include "platform/settings.h"
+#include "schedule/satellite_settings.h"
 #include "shell/edition.h"
 #include "shell/passes_request.h"
 
@@ -28,6 +29,9 @@ struct PassesInput {
     // Schedule entries by number (1 to 24) and SATELLITE, NOSAT entries left out.
     std::vector<std::pair<int, std::string>> scheduleEntries;
     double nowUnixTimeS = 0.0;
+    // The satellites' settings from SATPARAM.INI; the table lists those of the satellites
+    // listed.
+    std::vector<SatelliteSettings> satelliteSettings;
 };
 
 // Prints the passes of the requested satellites in the coming hours, sorted by AOS, as a

@@ -69,10 +69,10 @@ void runProgram(Runtime& rt) {
     rt.link.usePort(choosePort(console));
     CommandSlots slots;
     ScheduleTable table;
-    DataFile data{rt.files, rt.edition.readingName(), rt.edition.writingName()};
+    DataFile data{rt.files, rt.edition.readingName(), rt.edition.writingName(), rt.settings};
     NoTrace noTrace;
-    ScanServices scan{console, rt.link, rt.trace != nullptr ? *rt.trace : noTrace, rt.sky,
-                      rt.rotator};
+    ScanServices scan{console, rt.link,    rt.trace != nullptr ? *rt.trace : noTrace,
+                      rt.sky,  rt.rotator, rt.settings};
     const RunScan runScan = [&scan, &slots](const ScheduleTable& scanned) {
         autoScan(scan, scanned, slots);
     };

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/record_file.h"
 #include "console/trace.h"
+#include "schedule/satellite_settings_file.h"
 #include "shell/edition.h"
 
 namespace orbctl {
@@ -24,6 +25,8 @@ struct Runtime {
     RotatorPilot* rotator = nullptr;
     // The port trace (ORBCTL_TRACE) the scan remarks on its tracking in; none: no trace.
     Trace* trace = nullptr;
+    // The per-satellite settings (SATPARAM.INI); none: the schedule goes without them.
+    SatelliteSettingsStore* settings = nullptr;
 };
 
 }  // namespace orbctl

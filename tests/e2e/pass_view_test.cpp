@@ -135,9 +135,10 @@ class PassViewTest : public ProgramTest {
             EXPECT_TRUE(s.waitForTextAt(17, 32, "NOW  AZ ")) << s.screenText();
             s.type("Q");
             EXPECT_TRUE(s.waitForTextAt(24, 23, "SCAN ON AT FILE ")) << s.screenText();
-            // The scan screen as it was (its clock row goes on; row 23 the tracking row).
+            // The scan screen as it was (its clock row goes on; rows 21 and 23 are the
+            // tracking rows).
             for (int r = 1; r <= 22; ++r) {
-                if (r != 4) {
+                if (r != 4 && r != 21) {
                     EXPECT_EQ(s.row(r), scanRows[static_cast<std::size_t>(r - 1)]) << r;
                 }
             }

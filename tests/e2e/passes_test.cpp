@@ -193,6 +193,25 @@ TEST_F(PassesTest, TabSeparatedLinesEndWithTheRotatorsRouteForItsReach) {
     }
 }
 
+TEST_F(PassesTest, TheSatellitesSettingsFollowThePassesAndBadLinesAreWarnedAbout) {
+    drive.write("satparam.ini",
+                "[AO-91]\r\ntone = 67.0\r\n[ISS]\r\ntone = 67\r\ntone_mode = squelch\r\n"
+                "tone = 70\r\n[RS-44]\r\nrx_offset_hz = 1200\r\n");
+    const CommandRun r = run({"--passes", "12"}, "2026-12-12 10:00:00", {{"ORBCTL_QTH", "JO62QM"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::size_t block = r.out.find("\nSatellite settings (SATPARAM.INI):\n");
+    ASSERT_NE(block, std::string::npos) << r.out;
+    const std::string settings = r.out.substr(block);
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\nAO-91 +TONE 67\\.0\n"))) << settings;
+    EXPECT_TRUE(std::regex_search(settings, std::regex("\nISS +TONE 67\\.0 SQL\n"))) << settings;
+    // RS-44 has no TLE set here, so it is not listed.
+    EXPECT_EQ(settings.find("RS-44"), std::string::npos);
+    EXPECT_NE(r.err.find("warning: SATPARAM.INI:6: tone 70.0 Hz is not one of the transceiver's "
+                         "tones (nearest: 67.0, 71.9)"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(PassesTest, StaleElementsAreWarnedAbout) {
     const CommandRun r =
         run({"--passes", "ISS"}, "2027-01-20 12:00:00", {{"ORBCTL_QTH", "JO62QM"}});

@@ -36,7 +36,7 @@ constexpr int kSpeedUp = 20;
 constexpr double kMinAzimuthDeg = -180.0, kMaxAzimuthDeg = 450.0;
 constexpr double kMinElevationDeg = 0.0, kMaxElevationDeg = 90.0;
 // The row of the rotator's status while the scan runs.
-constexpr int kRotatorRow = 21;
+constexpr int kRotatorRow = 20;
 
 const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -176,15 +177,17 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
     EXPECT_GE(frames[los].unixTimeS, losS - 1.0);
     EXPECT_LT(frames[los].unixTimeS, losS + kLateS);
 
-    // Every frequency frame between, against the ideal at its sending time.
+    // Every frequency frame between, against the ideal for the middle of the time it stands:
+    // an eighth of a second (half the time between updates at 4 a second) after it is sent.
+    constexpr double kAimS = 0.125;
     std::string input;
     std::vector<std::size_t> checked;
     for (std::size_t i = setup; i < los; ++i) {
         const int opcode = frames[i].bytes[4];
         if (opcode != 0x1E && opcode != 0x2E) continue;
         char times[64];
-        std::snprintf(times, sizeof times, "%.3f|%.3f|0|-1\n", frames[i].unixTimeS,
-                      frames[i].unixTimeS);
+        std::snprintf(times, sizeof times, "%.3f|%.3f|0|-1\n", frames[i].unixTimeS + kAimS,
+                      frames[i].unixTimeS + kAimS);
         input += std::to_string(i) + "|" + kLine1 + "|" + kLine2 + "|" + kStation + "|" + times;
         checked.push_back(i);
     }
@@ -210,6 +213,94 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
         EXPECT_LE(errorHz, 30.0) << "frame " << i << " at " << frames[i].unixTimeS;
     }
     std::printf("%zu frequency frames, largest error %.1f Hz\n", checked.size(), largestErrorHz);
+}
+
+// A pass with a calibrated downlink and only the uplink corrected: the downlink stays at its
+// frequency plus the offset, the uplink follows the shift; Up twice and K keep the tuning in
+// SATPARAM.INI, and the next pass, in a new run, starts there.
+TEST_F(TrackingTest, KeptTuningOfOnePassStartsTheNext) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
+    const std::string satellite = "1|" + kLine1 + "|" + kLine2 + "|" + kStation + "|";
+    char window[96];
+    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
+    const std::vector<std::string> passes = reference(satellite + window, drive);
+    ASSERT_GE(passes.size(), 2u) << "the reference script gave too few passes";
+    double aosS[2] = {}, losS[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(std::sscanf(passes[static_cast<std::size_t>(i)].c_str(), "1 %lf %lf", &aosS[i],
+                              &losS[i]),
+                  2);
+    }
+    std::string data = "\"ISS\",\"ON\",\"FM\",145.9,\"FM\",435.8,\"AOS\"\r\n";
+    for (int k = 2; k <= 24; ++k) data += kDefaultLine;
+    drive.write("SATDATA.DAT", data);
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+    drive.write("satparam.ini", "[ISS]\r\ndoppler = uplink\r\nrx_offset_hz = 500\r\n");
+
+    // Runs the scan from shortly before a pass's AOS; `whileTracked` acts once the status row
+    // shows the satellite. Gives the traced frames of the run.
+    auto runPass = [&](double fromS, const std::function<void(Session&)>& whileTracked) {
+        drive.write("trace.log", "");
+        LaunchOptions o = options();
+        o.fakeTime = utcText(std::floor(fromS)) + " x" + std::to_string(kSpeedUp);
+        o.fakeMonotonic = true;
+        o.env = {{"TZ", "UTC"},
+                 {"ORBCTL_QTH", "52.5208,13.375,40"},
+                 {"ORBCTL_TRACE", (drive.path() / "trace.log").string()}};
+        Session s(o);
+        toMainMenu(s);
+        s.type("S");
+        EXPECT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+        s.type("A");
+        EXPECT_TRUE(s.waitForTextAt(23, 1, "ISS ", std::chrono::seconds(30))) << s.screenText();
+        whileTracked(s);
+        s.type("S");
+        EXPECT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+        s.type("Q");
+        EXPECT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit")) << s.screenText();
+        quit(s);
+        return tracedFrames(drive.read("trace.log").value_or(""));
+    };
+    auto hzWith = [](const std::vector<TracedFrame>& frames, int opcode) {
+        std::vector<double> hz;
+        for (const TracedFrame& f : frames) {
+            if (f.bytes[4] == opcode) hz.push_back(frequencyHz(f.bytes));
+        }
+        return hz;
+    };
+
+    const std::vector<TracedFrame> first = runPass(aosS[0] - 60.0, [&](Session& s) {
+        EXPECT_TRUE(s.waitForTextAt(21, 1, "RX +500 TX 0 HZ  DOPPLER UP  K KEEP TUNING"))
+            << s.screenText();
+        s.type(keys::kUp);
+        s.type(keys::kUp);
+        EXPECT_TRUE(s.waitFor([&] {
+            return drive.read("trace.log").value_or("").find("43 58 02 50 1E") != std::string::npos;
+        })) << s.screenText();
+        s.type("K");
+        EXPECT_TRUE(s.waitForTextAt(21, 1, "RX +2500 TX +2000 HZ")) << s.screenText();
+        // The uplink goes on following the shift.
+        EXPECT_TRUE(s.waitFor(
+            [&] {
+                return hzWith(tracedFrames(drive.read("trace.log").value_or("")), 0x2E).size() >= 6;
+            },
+            std::chrono::seconds(30)));
+    });
+    EXPECT_EQ(drive.read("satparam.ini").value_or(""),
+              "[ISS]\r\ndoppler = uplink\r\nrx_offset_hz = 2500\r\ntx_offset_hz = 2000\r\n");
+    // The downlink: the set-up's, then the keys' (one frame or two, as the rate allows);
+    // never a Doppler update.
+    const std::vector<double> down = hzWith(first, 0x1E);
+    ASSERT_GE(down.size(), 2u);
+    EXPECT_EQ(down.front(), 435'800'500.0);
+    EXPECT_EQ(down.back(), 435'802'500.0);
+    EXPECT_LE(down.size(), 3u);
+
+    const std::vector<TracedFrame> next = runPass(aosS[1] - 60.0, [](Session&) {});
+    const std::vector<double> nextDown = hzWith(next, 0x1E);
+    ASSERT_FALSE(nextDown.empty());
+    EXPECT_EQ(nextDown.front(), 435'802'500.0);
 }
 
 }  // namespace

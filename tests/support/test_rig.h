@@ -35,9 +35,11 @@ struct TestRig {
     RecordFiles files{drive};
     Runtime rt{console, link, files, editionFor('C')};
     // The services the screens take one by one, wired to the same fakes.
-    DataFile data{files, rt.edition.readingName(), rt.edition.writingName()};
     NoTrace noTrace;
-    ScanServices scan{console, link, noTrace};
+    // SATPARAM.INI on the same drive; tests put the file in before the schedule is loaded.
+    SatelliteSettingsStore settings{drive, 'C', noTrace};
+    DataFile data{files, rt.edition.readingName(), rt.edition.writingName(), &settings};
+    ScanServices scan{console, link, noTrace, nullptr, nullptr, &settings};
 
     // The shell's way of running the scan from the satellite menu, with these slots.
     RunScan runScan(CommandSlots& slots) {

@@ -52,7 +52,8 @@ TEST_F(SatelliteMenuTest, TheTitleIsShownBeforeTheFileIsRead) {
     };
     rig.terminal.type("q");
     satelliteMenu(rig.console, rig.link, rig.data, table, rig.runScan(slots));
-    EXPECT_EQ(shownAtRead, std::vector<std::string>{rowWith({{27, "SATELLITE EDIT MENU"}})});
+    // The data file and then the satellite settings beside it.
+    EXPECT_EQ(shownAtRead, std::vector<std::string>(2, rowWith({{27, "SATELLITE EDIT MENU"}})));
 }
 
 // The menu's clock wakes it once a second, when the clock text changes; nothing else does.

@@ -19,6 +19,7 @@
 #include "platform/line_listener.h"
 #include "rigctl/protocol.h"
 #include "support/fake_serial.h"
+#include "support/hamlib_serial.h"
 
 namespace orbctl::rigctl {
 namespace {
@@ -185,6 +186,33 @@ TEST_F(HamlibClientTest, CommonClientSequences) {
             EXPECT_TRUE(contains(served.clientOutput, answer)) << answer;
         }
         EXPECT_EQ(served.frames, script.frames);
+    }
+}
+
+// The tone unit and the repeater shift: a client's commands give the frames Hamlib's own
+// backend for this transceiver (rigctl -m 1010) sends down a serial line for the same
+// commands, and the reads answer what was set; \dump_caps shows the functions advertised.
+TEST_F(HamlibClientTest, ToneAndShiftFramesAreHamlibsOwn) {
+    if (!testing::hamlibRigctlInstalled()) GTEST_SKIP();
+    const std::string sets =
+        "C 670\nC 744\nU TONE 1\nU TSQL 1\nU TONE 0\nR +\nR -\nR 0\nO 600000\nO 12345\n"
+        "C 885\nU TONE 1\nR +\nO 5000000\n";
+    const auto serial = testing::runHamlibSerial(sets);
+    ASSERT_TRUE(serial.ran) << serial.output;
+    std::vector<std::string> expected;
+    for (const FrameBytes& frame : serial.frames) {
+        expected.push_back(
+            testing::hexBytes(std::vector<std::uint8_t>(frame.begin(), frame.end())));
+    }
+    Served served = serveRigctl(sets + "c\nu TONE\nu TSQL\nr\no\n\\dump_caps\n");
+    SCOPED_TRACE(served.clientOutput);
+    ASSERT_TRUE(served.finished);
+    // Both open with CAT on and end with CAT off around the same frames.
+    EXPECT_EQ(served.frames, expected);
+    for (const char* answer :
+         {"CTCSS Tone: 885\n", "Func Status: 1\n", "Func Status: 0\n", "Rptr Shift: +\n",
+          "Rptr Offset: 5000000\n", "Set functions: TONE TSQL \n"}) {
+        EXPECT_TRUE(contains(served.clientOutput, answer)) << answer;
     }
 }
 

@@ -260,6 +260,57 @@ TEST_F(ProtocolTest, MalformedLinesAnswerAnErrorAndSendNothing) {
     EXPECT_EQ(session.handleLine("v").text, "RX\n");
 }
 
+TEST_F(ProtocolTest, DumpCapsNamesTheToneUnitAndTheShift) {
+    const std::string caps = session.handleLine("\\dump_caps").text;
+    for (const char* line :
+         {"Set functions: TONE TSQL \n", "Can set CTCSS:\tY\n", "Can get CTCSS:\tY\n",
+          "Can set Repeater Shift:\tY\n", "Can set Repeater Offset:\tY\n",
+          "CTCSS: 67.0 71.9 77.0 82.5 88.5 94.8 100.0 103.5 107.2 110.9 114.8 118.8 123.0 127.3 "
+          "131.8 136.5 141.3 146.2 151.4 156.7 162.2 167.9 173.8 179.9 186.2 192.8 203.5 210.7 "
+          "218.1 225.7 233.6 241.8 250.3 67.0 71.9 74.4 77.0 79.7 82.5 85.4 88.5 91.5 Hz, 42 "
+          "tones\n"}) {
+        EXPECT_NE(caps.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(ProtocolTest, ToneAndShiftCommandsAndTheirReadBacks) {
+    runTable(session, {
+                          // Nothing set yet reads as nothing set.
+                          {"c", "0\n"},
+                          {"u TONE", "0\n"},
+                          {"r", "None\n"},
+                          {"o", "0\n"},
+                          {"C 670", "RPRT 0\n", "3E 00 00 00 FA"},
+                          {"\\set_ctcss_sql 744", "RPRT 0\n", "1B 00 00 00 FA"},
+                          {"c", "744\n"},
+                          {"+c", "get_ctcss_tone:\nCTCSS Tone: 744\nRPRT 0\n"},
+                          {"U TSQL 1", "RPRT 0\n", "00 00 00 00 0A"},
+                          {"u TSQL", "1\n"},
+                          {"u TONE", "0\n"},
+                          {"U TONE 1", "RPRT 0\n", "00 00 00 00 4A"},
+                          {"u TONE", "1\n"},
+                          {"U TSQL 0", "RPRT 0\n", "00 00 00 00 8A"},
+                          {"u TONE", "0\n"},
+                          {"R -", "RPRT 0\n", "00 00 00 00 09"},
+                          {"r", "-\n"},
+                          {"R 0", "RPRT 0\n", "00 00 00 00 89"},
+                          {"r", "None\n"},
+                          {"O 600000", "RPRT 0\n", "00 06 00 00 F9"},
+                          {"o", "600000\n"},
+                          // A tone the transceiver lacks, unknown functions and bad values.
+                          {"C 700", "RPRT -1\n"},
+                          {"C -670", "RPRT -1\n"},
+                          {"C abc", "RPRT -1\n"},
+                          {"U FOO 1", "RPRT -1\n"},
+                          {"U TONE 2", "RPRT -1\n"},
+                          {"u FOO", "RPRT -1\n"},
+                          {"R x", "RPRT -1\n"},
+                          {"O -5", "RPRT -1\n"},
+                          {"O 1000000000", "RPRT -1\n"},
+                          {"c", "744\n"},
+                      });
+}
+
 TEST_F(ProtocolTest, LinesOverTheLimitAreRefusedAndClose) {
     for (const std::string& line : {std::string(65536, 'F'), "F " + std::string(2000, '1'),
                                     std::string(kMaxLineBytes + 1, ' ')}) {
@@ -322,7 +373,8 @@ TEST_F(ProtocolTest, DumpState) {
         "0x100020002e 10\n0 0\n"
         "0xe 2200\n0x20 12000\n0x200000 8000\n0x1000000000 600\n0 0\n"
         "0\n0\n0\n0\n\n\n"
-        "0x0\n0x0\n0x0\n0x0\n0x0\n0x0\n"
+        // get and set functions: the tone unit's TONE and TSQL
+        "0x30\n0x30\n0x0\n0x0\n0x0\n0x0\n"
         "vfo_ops=0x0\nptt_type=0x1\ntargetable_vfo=0x0\nhas_set_vfo=0\nhas_get_vfo=0\n"
         "has_set_freq=1\nhas_get_freq=1\nhas_set_conf=0\nhas_get_conf=0\nhas_power2mW=0\n"
         "has_mW2power=0\ntimeout=2000\nrig_model=1010\nrigctld_version=orbctl control port\n"

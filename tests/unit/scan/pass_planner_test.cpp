@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cat/frames.h"
+#include "cat/frequency_bytes.h"
 #include "scan/pass_tracking.h"
 
 namespace orbctl {
@@ -57,7 +58,7 @@ class PassPlanner : public ::testing::Test {
         if (!tracker_) {
             SkyTracks tracks;
             tracks[3] = std::make_unique<ScriptedTrack>(track);
-            tracker_.emplace(table, std::move(tracks), 4.0);
+            tracker_.emplace(table, std::move(tracks), 4.0, settings);
         }
         return *tracker_;
     }
@@ -95,7 +96,28 @@ class PassPlanner : public ::testing::Test {
         return false;
     }
 
+    // The frequency a frame carries, in hertz.
+    static double hzOf(const FrameBytes& frame) {
+        return static_cast<double>(*tensOfHzIn(std::span<const std::uint8_t, 4>(frame.data(), 4))) *
+               10.0;
+    }
+
+    static std::vector<double> hzWith(const std::vector<Sent>& sent, std::uint8_t opcode) {
+        std::vector<double> hz;
+        for (const Sent& s : sent) {
+            if (s.frame[4] == opcode) hz.push_back(hzOf(s.frame));
+        }
+        return hz;
+    }
+
+    static std::vector<std::uint8_t> opcodesOf(const std::vector<Sent>& sent) {
+        std::vector<std::uint8_t> opcodes;
+        for (const Sent& s : sent) opcodes.push_back(s.frame[4]);
+        return opcodes;
+    }
+
     ScheduleTable table;
+    EntrySettings settings;
     ScriptedTrack track;
     std::optional<PassTracker> tracker_;
     TrackingPlan::Row lastRow = TrackingPlan::Row::Keep;
@@ -134,7 +156,9 @@ TEST_F(PassPlanner, ModelFailingMidPassSendsCatOffAndClearsTheRow) {
     const auto sent = step(kAosS - 2.0, kAosS + 210.0);
     const auto offs = catOffTimes(sent);
     ASSERT_EQ(offs.size(), 1u);
-    EXPECT_GE(offs[0], kAosS + 200.0);
+    // Updates are computed an eighth of a second ahead (half the time between updates at 4
+    // a second), so the failure shows that much sooner.
+    EXPECT_GE(offs[0], kAosS + 200.0 - 0.125);
     EXPECT_LT(offs[0], kAosS + 201.1);  // within the longest wait between looks
     EXPECT_TRUE(cat::isCatOff(sent.back().frame));
     EXPECT_EQ(lastRow, TrackingPlan::Row::Clear);
@@ -193,6 +217,97 @@ TEST_F(PassPlanner, ClockSetForwardPastLosEndsWithCatOff) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(cat::isCatOff(sent[0].frame));
     EXPECT_FALSE(tracker().active());
+}
+
+TEST_F(PassPlanner, OffsetsMoveBothLinksAndOnlyTheNamedLinkFollowsTheShift) {
+    SatelliteSettings sat;
+    sat.name = "SAT";
+    sat.rxOffsetHz = 1200;
+    sat.txOffsetHz = -850;
+    sat.doppler = DopplerLinks::Uplink;
+    settings[3] = sat;
+    const auto sent = step(kAosS - 1.0, kAosS + 60.0);
+    const std::vector<double> down = hzWith(sent, cat::kSatRxFrequencyOpcode);
+    const std::vector<double> up = hzWith(sent, cat::kSatTxFrequencyOpcode);
+    // The downlink is set once, at the satellite's frequency plus its offset, and stays.
+    EXPECT_EQ(down, std::vector<double>{435'801'200.0});
+    // The uplink follows the shift (10 kHz falling 20 Hz a second), from its offset.
+    ASSERT_GT(up.size(), 50u);
+    EXPECT_NEAR(up.front(), 145'899'150.0 - 10'000.0, 10.0);
+    EXPECT_NEAR(up.back(), 145'899'150.0 - 10'000.0 + 20.0 * 60.0, 30.0);
+    // Simplex and tone off go out with the set-up, before the first update.
+    const std::vector<std::uint8_t> opcodes = opcodesOf(sent);
+    ASSERT_GE(opcodes.size(), 9u);
+    EXPECT_EQ(opcodes[6], 0x89);
+    EXPECT_EQ(opcodes[7], 0x8A);
+}
+
+TEST_F(PassPlanner, TheArmingToneGoesFirstAndAgainOnItsKey) {
+    table[3].satTxMode = "FM";
+    SatelliteSettings sat;
+    sat.name = "SAT";
+    sat.toneTenthsHz = 670;
+    sat.armingToneTenthsHz = 744;
+    sat.armingSeconds = 3;
+    settings[3] = sat;
+    auto tonesBetween = [](const std::vector<Sent>& sent) {
+        std::vector<std::string> tones;
+        for (const Sent& s : sent) {
+            if (s.frame[4] == 0xFA)
+                tones.push_back(std::to_string(s.frame[0]) + "@" +
+                                std::to_string(s.t - kAosS).substr(0, 4));
+            if (s.frame[4] == 0x4A) tones.push_back("encode");
+        }
+        return tones;
+    };
+    const auto sent = step(kAosS - 1.0, kAosS + 10.0);
+    // 0x1B is 74.4 Hz, 0x3E 67.0 Hz; the working tone follows after three seconds.
+    EXPECT_EQ(tonesBetween(sent),
+              (std::vector<std::string>{"27@0.00", "encode", "62@3.00", "encode"}));
+    EXPECT_TRUE(tracker().nextMomentS().has_value());
+
+    std::vector<Sent> again;
+    take(tracker().settingsKey("a", kAosS + 10.0), kAosS + 10.0, again);
+    const auto after = step(kAosS + 10.05, kAosS + 20.0);
+    again.insert(again.end(), after.begin(), after.end());
+    EXPECT_EQ(tonesBetween(again),
+              (std::vector<std::string>{"27@10.0", "encode", "62@13.0", "encode"}));
+}
+
+TEST_F(PassPlanner, TheKeepKeyTurnsTheTuningIntoOffsetsAndTheZeroKeyClearsThem) {
+    table[3] = {"SAT", "ON", "LSB", 145.9f, "USB", 435.8f, "AOS"};  // inverting
+    SatelliteSettings sat;
+    sat.name = "SAT";
+    sat.rxOffsetHz = 100;
+    sat.txOffsetHz = -100;
+    settings[3] = sat;
+    step(kAosS - 1.0, kAosS + 5.0);
+    EXPECT_TRUE(tracker().settingsKey("k", kAosS + 5.0).keep.has_value());  // nothing tuned
+    for (int i = 0; i < 3; ++i) tracker().takeKey(std::string{'\0', 72}, kAosS + 5.0);  // Up
+    const auto tuned = step(kAosS + 5.0, kAosS + 6.0);
+    const double downTuned = hzWith(tuned, cat::kSatRxFrequencyOpcode).back();
+
+    const TrackingPlan kept = tracker().settingsKey("K", kAosS + 6.0);
+    ASSERT_TRUE(kept.keep.has_value());
+    EXPECT_EQ(kept.keep->section, "SAT");
+    EXPECT_EQ(kept.keep->rxOffsetHz, 3100);
+    EXPECT_EQ(kept.keep->txOffsetHz, -3100);
+    EXPECT_TRUE(kept.frames.empty());
+    EXPECT_NE(kept.settingsRowText.find("RX +3100 TX -3100 HZ"), std::string::npos);
+    // The frequencies stay where the tuning put them.
+    const auto afterKeep = step(kAosS + 6.0, kAosS + 7.0);
+    EXPECT_NEAR(hzWith(afterKeep, cat::kSatRxFrequencyOpcode).back(), downTuned - 20.0, 20.0);
+
+    const TrackingPlan zero = tracker().settingsKey("z", kAosS + 7.0);
+    ASSERT_TRUE(zero.keep.has_value());
+    EXPECT_EQ(zero.keep->rxOffsetHz, 0);
+    EXPECT_EQ(zero.keep->txOffsetHz, 0);
+    const auto afterZero = step(kAosS + 7.0, kAosS + 8.0);
+    EXPECT_NEAR(hzWith(afterZero, cat::kSatRxFrequencyOpcode).back(),
+                435'800'000.0 + 10'000.0 - 20.0 * 8.0, 20.0);
+    // Keys without a meaning here plan nothing.
+    EXPECT_TRUE(tracker().settingsKey("a", kAosS + 8.0).frames.empty());
+    EXPECT_FALSE(tracker().settingsKey("x", kAosS + 8.0).keep.has_value());
 }
 
 }  // namespace

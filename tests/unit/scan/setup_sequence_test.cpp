@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "scan/auto_scan.h"
+#include "scan/settings_frames.h"
 #include "scan/setup_frames.h"
 #include "support/fake_serial.h"
 
@@ -156,6 +158,55 @@ TEST(FrequencyDigits, TakesTheWholeKilohertzOfTheSingleProduct) {
         SCOPED_TRACE(c.mhz);
         EXPECT_EQ(frequencyDigits(c.mhz).value_or(""), c.digits);
     }
+}
+
+// A satellite with settings gets simplex and its tone (or tone off) after the specified
+// frames and before CAT off; one without sends the specified frames byte for byte.
+TEST_F(SetupSequence, SatelliteSettingsFollowTheFramesOfTheEntry) {
+    const std::string so50Frames =
+        "00 00 00 00 0E 08 00 00 00 27 14 58 50 00 2E 08 00 00 00 17 43 67 95 00 1E";
+    table[5] = {"SO-50", "ON", "FM", 145.85f, "FM", 436.795f, "1430"};
+    struct Case {
+        const char* what;
+        std::optional<int> tone;
+        ToneMode mode;
+        const char* added;  // between the entry's frames and CAT off
+    };
+    const Case cases[] = {
+        {"tone encoded", 670, ToneMode::Encode, " 00 00 00 00 89 3E 00 00 00 FA 00 00 00 00 4A"},
+        {"tone squelch", 744, ToneMode::Squelch, " 00 00 00 00 89 1B 00 00 00 FA 00 00 00 00 0A"},
+        {"tone mode off", 670, ToneMode::Off, " 00 00 00 00 89 00 00 00 00 8A"},
+        {"no tone: tone off", std::nullopt, ToneMode::Encode, " 00 00 00 00 89 00 00 00 00 8A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SatelliteSettings settings;
+        settings.name = "SO-50";
+        settings.toneTenthsHz = c.tone;
+        settings.toneMode = c.mode;
+        settings.armingToneTenthsHz = 744;  // only tracking sends the arming tone
+        sendSatelliteSetup(link, table[5], slots, &settings);
+        EXPECT_EQ(serial.takeHex(),
+                  std::string(kCatOn) + " " + so50Frames + c.added + " " + kCatOff);
+    }
+    sendSatelliteSetup(link, table[5], slots, nullptr);
+    EXPECT_EQ(serial.takeHex(), std::string(kCatOn) + " " + so50Frames + " " + kCatOff);
+}
+
+TEST(SettingsFrames, TheArmingToneGoesOutEncodedInPlaceOfTheWorkingTone) {
+    SatelliteSettings settings;
+    settings.toneTenthsHz = 670;
+    settings.toneMode = ToneMode::Squelch;
+    settings.armingToneTenthsHz = 744;
+    auto hex = [](const std::vector<FrameBytes>& frames) {
+        std::vector<std::uint8_t> bytes;
+        for (const FrameBytes& f : frames) bytes.insert(bytes.end(), f.begin(), f.end());
+        return testing::hexBytes(bytes);
+    };
+    EXPECT_EQ(hex(settingsFrames(settings, true)), "00 00 00 00 89 1B 00 00 00 FA 00 00 00 00 4A");
+    EXPECT_EQ(hex(settingsFrames(settings, false)), "00 00 00 00 89 3E 00 00 00 FA 00 00 00 00 0A");
+    settings.armingToneTenthsHz.reset();
+    EXPECT_EQ(hex(settingsFrames(settings, true)), hex(settingsFrames(settings, false)));
 }
 
 }  // namespace

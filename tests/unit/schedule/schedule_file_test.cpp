@@ -62,6 +62,34 @@ TEST_F(ScheduleFileTest, LoadsTheFirstTwentyFourRecordsAndSavesTwentyFour) {
     EXPECT_EQ(rig.drive.read("SATDATA.DAT"), numberedFile(24));
 }
 
+// A trace that keeps its notes.
+class NotedTrace : public Trace {
+  public:
+    void note(const std::string& text) override { notes.push_back(text); }
+    std::vector<std::string> notes;
+};
+
+TEST_F(ScheduleFileTest, EachLoadReadsTheSatelliteSettingsAgainAndTracesTheirBadLines) {
+    rig.drive.write("SATDATA.DAT", numberedFile(24));
+    NotedTrace trace;
+    SatelliteSettingsStore settings(rig.drive, 'C', trace);
+    rig.data.settings = &settings;
+    rig.drive.write("satparam.ini", "[SAT1]\ntone = 67\n");
+    loadSchedule(rig.data, table);
+    ASSERT_EQ(settings.satellites().size(), 1u);
+    EXPECT_EQ(settings.find("SAT1")->toneTenthsHz, 670);
+    EXPECT_TRUE(trace.notes.empty());
+
+    rig.drive.write("satparam.ini", "[SAT1]\ntone = 69\n[SAT2]\ntone = 74.4\n");
+    loadSchedule(rig.data, table);
+    ASSERT_EQ(settings.satellites().size(), 2u);
+    EXPECT_EQ(settings.find("SAT1")->toneTenthsHz, std::nullopt);
+    EXPECT_EQ(settings.find("SAT2")->toneTenthsHz, 744);
+    EXPECT_EQ(trace.notes, std::vector<std::string>{"SATPARAM.INI:2: tone 69.0 Hz is not one of "
+                                                    "the transceiver's tones (nearest: 67.0, "
+                                                    "71.9)"});
+}
+
 TEST_F(ScheduleFileTest, DefaultFrequenciesRoundTripToTheSameSingleValues) {
     rig.drive.write("SATDATA.DAT", repeated(kDefaultLine, 24));
     loadSchedule(rig.data, table);
