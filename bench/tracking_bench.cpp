@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     SimClock clock;
     RigModel rig(clock);
     CatLink link(rig);
-    SkySetup sky{station, {set}, 0.0, rate};
+    SkySetup sky{station, {set}, 0.0, rate, {}, nullptr};
     ScheduleTable table;
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) table[k] = kDefaultEntry;
     table[1] = {"BENCH", "ON", "LSB", 145.9f, "USB", 435.8f, "AOS"};

@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         sky.station = settings.station;
         sky.minElevationDeg = settings.minElevationDeg;
         sky.dopplerRatePerS = settings.dopplerRatePerS;
+        sky.settings = &satelliteSettings;
         const ElementLoad load = loadElementFiles(elementFilePaths(
             settings.tleFiles, edition.dataDrive == 'A' ? settings.driveA : settings.driveC,
             settings.elementCache));
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
                           rotator.elevationGiven, &trace);
             console.addWaitService(*pilot);
             rt.rotator = &*pilot;
+            sky.rotatorReach = [&pilot] { return pilot->reach(); };
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "cat/transceiver.h"
 #include "orbit/doppler.h"
+#include "orbit/rotator_route.h"
 #include "orbit/satellite_view.h"
 #include "orbit/station.h"
 #include "orbit/tle.h"
@@ -18,6 +20,8 @@
 
 namespace orbctl {
 
+class SatelliteSettingsStore;
+
 // What the scan follows satellites with: the station, the TLE sets, the elevation at which a
 // pass begins and ends, and the most frequency updates per second. Without a station nothing
 // is tracked.
@@ -26,6 +30,12 @@ struct SkySetup {
     std::vector<orbit::TleSet> sets;
     double minElevationDeg = 0.0;
     double dopplerRatePerS = 4.0;
+    // The reach of the rotator that points the antennas now (what the user gave, the rest as
+    // the rotator reports), for the routes the pass view shows; empty: no rotator.
+    std::function<orbit::RotatorReach()> rotatorReach;
+    // The per-satellite settings whose offsets the pass view's frequencies include; none:
+    // the schedule's frequencies as they are.
+    const SatelliteSettingsStore* settings = nullptr;
 };
 
 // The screen row the tracking status takes: one the satellite functions menu leaves empty,

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/keys.h"
+#include "orbit/rotator_route.h"
 #include "scan/pass_list.h"
 #include "scan/sky_plot.h"
 #include "scan/tracking.h"
+#include "schedule/satellite_settings_file.h"
 
 namespace orbctl {
 namespace {
@@ -159,9 +162,10 @@ std::string shiftText(double shiftHz) {
 }
 
 // The live figures while the selected pass is on: where the satellite is, how far and how
-// fast it moves away, and the entry's frequencies as heard and as sent on the ground.
+// fast it moves away, and the entry's frequencies (with the satellite's offsets, as the
+// tracking tunes them) as heard and as sent on the ground.
 void drawLiveFigures(Console& console, const ScheduleSatellite& satellite,
-                     const ScheduleEntry& entry, double nowS) {
+                     const ScheduleEntry& entry, const SatelliteSettings* settings, double nowS) {
     const orbit::Look look = satellite.view.lookAt(nowS);
     if (look.error != orbit::ModelError::None) {
         writeAt(console, 17, kDetailColumn, "NO ORBIT AT THIS TIME");
@@ -172,8 +176,10 @@ void drawLiveFigures(Console& console, const ScheduleSatellite& satellite,
             "NOW  AZ " + fixed(a.azimuthDeg, 1, 5) + "  EL " + fixed(a.elevationDeg, 1, 4));
     writeAt(console, 18, kDetailColumn,
             "RANGE " + fixed(a.rangeKm, 0) + " KM  RATE " + fixed(a.rangeRateKmPerS, 3) + " KM/S");
-    const double downlinkHz = scheduleFrequencyHz(entry.satRxFreq);
-    const double uplinkHz = scheduleFrequencyHz(entry.satTxFreq);
+    const double downlinkHz = scheduleFrequencyHz(entry.satRxFreq) +
+                              static_cast<double>(settings != nullptr ? settings->rxOffsetHz : 0);
+    const double uplinkHz = scheduleFrequencyHz(entry.satTxFreq) +
+                            static_cast<double>(settings != nullptr ? settings->txOffsetHz : 0);
     const auto down = satellite.view.dopplerAt(downlinkHz, nowS);
     const auto up = satellite.view.dopplerAt(uplinkHz, nowS);
     if (!down || !up) return;
@@ -186,7 +192,8 @@ void drawLiveFigures(Console& console, const ScheduleSatellite& satellite,
 }
 
 void drawDetails(Console& console, const ScheduleSatellite& satellite, const ScheduleEntry& entry,
-                 const orbit::Pass& pass, const LocalTime& nowLocal, double nowS) {
+                 const SatelliteSettings* settings, const orbit::Pass& pass,
+                 const LocalTime& nowLocal, double nowS) {
     setColors(console, kHeader);
     writeAt(console, kPlotRow, kDetailColumn,
             satellite.name + "  (ENTRY " + std::to_string(satellite.entry) + ")");
@@ -201,7 +208,7 @@ void drawDetails(Console& console, const ScheduleSatellite& satellite, const Sch
             "LOS " + localTimeText(nowLocal, nowS, pass.losUnixTimeS) + "  AZ " +
                 fixed(pass.losAzimuthDeg, 1, 5));
     if (inPass(pass, nowS)) {
-        drawLiveFigures(console, satellite, entry, nowS);
+        drawLiveFigures(console, satellite, entry, settings, nowS);
     } else {
         writeAt(console, 17, kDetailColumn, "AOS IN " + countdownText(pass, nowS));
     }
@@ -238,7 +245,11 @@ class PassViewScreen {
   public:
     PassViewScreen(Console& console, const SkySetup* sky, const ScheduleTable& table)
         : console_(console), table_(table), sky_(scheduleSky(sky, table)) {
-        search_ = Search{console_.clock().unixTimeS(), 0, {}};
+        if (sky != nullptr) {
+            rotatorReach_ = sky->rotatorReach;
+            settings_ = sky->settings;
+        }
+        startSearch(console_.clock().unixTimeS());
     }
 
     void run() {
@@ -247,7 +258,7 @@ class PassViewScreen {
             const double nowS = console_.clock().unixTimeS();
             const bool passEnded = !passes_.empty() && passes_.front().pass.losUnixTimeS <= nowS;
             if (!search_ && (passEnded || std::fabs(nowS - refreshedAtS_) >= kRefreshS)) {
-                search_ = Search{nowS, 0, {}};
+                startSearch(nowS);
             }
             // One satellite per turn of the wait, so a scan going on underneath keeps its
             // moments while the list is searched; the list is drawn once it is complete. Keys
@@ -265,12 +276,20 @@ class PassViewScreen {
     }
 
   private:
-    // A search of the list from a time, one satellite after another.
+    // A search of the list from a time, one satellite after another, then (with a rotator)
+    // one pass's route after another.
     struct Search {
         double fromS = 0.0;
         std::size_t next = 0;
         std::vector<ComingPass> found;
+        std::size_t routed = 0;
     };
+
+    void startSearch(double fromS) {
+        search_ = Search{fromS, 0, {}, 0};
+        reach_.reset();
+        if (rotatorReach_) reach_ = rotatorReach_();
+    }
 
     // Up and Down move the selection; false for Q.
     bool takeKey(const std::string& key) {
@@ -284,15 +303,21 @@ class PassViewScreen {
         return true;
     }
 
-    // Searches the next satellite; once all are searched, the list is replaced, keeping the
-    // selected pass selected while it lasts, else the next pass. True when complete.
+    // Searches the next satellite, or plans the next pass's route (sampling its track every
+    // second costs as much as a search); once all are done, the list is replaced, keeping
+    // the selected pass selected while it lasts, else the next pass. True when complete.
     bool searchStep() {
         Search& search = *search_;
         if (search.next < sky_.satellites.size()) {
             addComingPasses(search.found, sky_.satellites, search.next++, search.fromS, kHorizonS);
+            if (search.next < sky_.satellites.size()) return false;
+            sortByAos(search.found);
+            if (reach_ && !search.found.empty()) return false;
+        } else if (reach_ && search.routed < search.found.size()) {
+            ComingPass& coming = search.found[search.routed++];
+            coming.route = routeOf(coming);
+            if (search.routed < search.found.size()) return false;
         }
-        if (search.next < sky_.satellites.size()) return false;
-        sortByAos(search.found);
         std::optional<ComingPass> was;
         if (selected_ < passes_.size()) was = passes_[selected_];
         passes_ = std::move(search.found);
@@ -306,6 +331,19 @@ class PassViewScreen {
             }
         }
         return true;
+    }
+
+    std::string routeOf(const ComingPass& coming) const {
+        const orbit::SatelliteView& view = sky_.satellites[coming.satellite].view;
+        const orbit::RotatorRoute route =
+            orbit::planRotatorRoute(view.track(coming.pass, 1.0), *reach_);
+        return route.empty() ? std::string() : std::string(orbit::routeName(route.kind));
+    }
+
+    // The settings of the satellite an entry names, found as the scan finds them.
+    const SatelliteSettings* settingsOf(const ScheduleSatellite& satellite) const {
+        if (settings_ == nullptr) return nullptr;
+        return settings_->find(table_[satellite.entry].satellite, satellite.view.set().name);
     }
 
     void draw(const LocalTime& now, double nowS) {
@@ -328,7 +366,8 @@ class PassViewScreen {
         const ComingPass& coming = passes_[selected_];
         const ScheduleSatellite& satellite = sky_.satellites[coming.satellite];
         drawPlot(console_, drawSkyPlot(marksOf(satellite.view, coming.pass, nowS)));
-        drawDetails(console_, satellite, table_[satellite.entry], coming.pass, now, nowS);
+        drawDetails(console_, satellite, table_[satellite.entry], settingsOf(satellite),
+                    coming.pass, now, nowS);
     }
 
     void drawList(const LocalTime& now, double nowS) {
@@ -367,6 +406,10 @@ class PassViewScreen {
     std::size_t selected_ = 0;
     double refreshedAtS_ = 0.0;
     std::optional<Search> search_;
+    std::function<orbit::RotatorReach()> rotatorReach_;
+    // The reach the routes of the search under way are planned for.
+    std::optional<orbit::RotatorReach> reach_;
+    const SatelliteSettingsStore* settings_ = nullptr;
 };
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/keys.h"
+#include "orbit/rotator_route.h"
 #include "scan/pass_list.h"
 #include "scan/sky_plot.h"
 #include "scan/tracking.h"
@@ -189,6 +191,100 @@ TEST_F(PassViewTest, DuringAPassTheLiveFiguresAndThePlotShowTheSatelliteNow) {
     EXPECT_EQ(s.cell(12, 15).ch, 'N');
     EXPECT_EQ(bg(s, 12, 15), 0);
     EXPECT_EQ(testing::rightTrimmed(s.textAt(22, 32, 49)), "ELEMENTS 1.0 DAYS OLD");
+}
+
+// The satellite's offsets from SATPARAM.INI move the frequencies at the satellite, as the
+// tracking tunes them; the shift shown stays the Doppler shift alone.
+TEST_F(PassViewTest, TheLiveFrequenciesIncludeTheSatellitesOffsets) {
+    rig.drive.write("SATPARAM.INI", "[ISS]\nrx_offset_hz = 1200\ntx_offset_hz = -850\n");
+    rig.settings.reload();
+    ASSERT_NE(rig.settings.find("ISS"), nullptr);
+    sky.settings = &rig.settings;
+    const orbit::SatelliteView iss(sky.sets.at(0), kBerlin, 0.0);
+    const orbit::Pass pass = *iss.nextPass(kDayStartS, kDayS);
+    const double nowS = std::floor((pass.aosUnixTimeS + pass.losUnixTimeS) / 2.0);
+    rig.terminal.type("q");
+    runView(nowS);
+    ASSERT_EQ(screens.size(), 1u);
+    const Screen& s = screens[0];
+
+    const double downAtSatelliteHz = 435'800'000.0 + 1200.0;
+    const double upAtSatelliteHz = 145'900'000.0 - 850.0;
+    const double downHz = iss.dopplerAt(downAtSatelliteHz, nowS)->downlinkHz;
+    const double upHz = iss.dopplerAt(upAtSatelliteHz, nowS)->uplinkHz;
+    // The offsets are large enough to show in the frequencies' 10 Hz digits.
+    ASSERT_NE(megahertzText(downHz), megahertzText(iss.dopplerAt(435.8e6, nowS)->downlinkHz));
+    ASSERT_NE(megahertzText(upHz), megahertzText(iss.dopplerAt(145.9e6, nowS)->uplinkHz));
+    char shift[32];
+    std::snprintf(shift, sizeof shift, "%+.2f KHZ",
+                  (orbit::roundToTenHz(downHz) - downAtSatelliteHz) / 1e3);
+    EXPECT_EQ(testing::rightTrimmed(s.textAt(19, 32, 49)),
+              "DOWN " + megahertzText(downHz) + " MHZ  " + shift);
+    std::snprintf(shift, sizeof shift, "%+.2f KHZ",
+                  (orbit::roundToTenHz(upHz) - upAtSatelliteHz) / 1e3);
+    EXPECT_EQ(testing::rightTrimmed(s.textAt(20, 32, 49)),
+              "UP   " + megahertzText(upHz) + " MHZ  " + shift);
+}
+
+// How a pass's track goes through north: clockwise (from the west half of the sky to the
+// east over azimuth 0), anticlockwise, or not at all.
+enum class NorthCrossing { None, Clockwise, Anticlockwise };
+NorthCrossing northCrossing(const std::vector<orbit::TrackPoint>& track) {
+    for (std::size_t i = 1; i < track.size(); ++i) {
+        const double step = track[i].azimuthDeg - track[i - 1].azimuthDeg;
+        if (step < -180.0) return NorthCrossing::Clockwise;
+        if (step > 180.0) return NorthCrossing::Anticlockwise;
+    }
+    return NorthCrossing::None;
+}
+
+// With a rotator, each pass shows the way the rotator will turn for it: on a rotator that
+// turns 450 degrees from north, a pass crossing north clockwise goes on into the overlap, one
+// crossing anticlockwise starts in the overlap, on the far side of the stop. Without one, the
+// column and its heading stay empty.
+TEST_F(PassViewTest, TheRouteColumnShowsTheRotatorsWayWhenARotatorIsSet) {
+    const double nowS = kDayStartS + 60.0;
+    const std::vector<ComingPass> passes = expectedPasses(nowS);
+    std::size_t north = passes.size();
+    NorthCrossing crossing = NorthCrossing::None;
+    for (std::size_t i = 0; i < passes.size() && north == passes.size(); ++i) {
+        const ComingPass& c = passes[i];
+        crossing = northCrossing(listed.satellites[c.satellite].view.track(c.pass, 1.0));
+        if (crossing != NorthCrossing::None) north = i;
+    }
+    ASSERT_LT(north, passes.size());
+    const int northRow = 4 + static_cast<int>(std::min<std::size_t>(north, 6));
+
+    const orbit::RotatorReach reach{0.0, 450.0, 0.0, 90.0};
+    for (const bool withRotator : {true, false}) {
+        SCOPED_TRACE(withRotator);
+        SkySetup setup = sky;
+        if (withRotator) setup.rotatorReach = [&reach] { return reach; };
+        screens.clear();
+        for (std::size_t i = 0; i < north; ++i) rig.terminal.pressExtended(scan::kDown);
+        rig.terminal.type("q");
+        runView(nowS, &setup);
+        ASSERT_EQ(screens.size(), north + 1);
+        const Screen& first = screens.front();
+        const Screen& last = screens.back();
+        if (!withRotator) {
+            EXPECT_EQ(first.textAt(3, 69, 12), std::string(12, ' '));
+            for (int r = 4; r < 11; ++r) EXPECT_EQ(first.textAt(r, 69, 12), std::string(12, ' '));
+            EXPECT_EQ(last.textAt(northRow, 69, 12), std::string(12, ' '));
+            continue;
+        }
+        EXPECT_EQ(first.textAt(3, 69, 5), "ROUTE");
+        EXPECT_EQ(testing::rightTrimmed(last.textAt(northRow, 69, 12)),
+                  crossing == NorthCrossing::Clockwise ? "overlap" : "far side");
+        for (std::size_t i = 0; i < 7 && i < passes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ComingPass& c = passes[i];
+            const orbit::RotatorRoute route = orbit::planRotatorRoute(
+                listed.satellites[c.satellite].view.track(c.pass, 1.0), reach);
+            EXPECT_EQ(testing::rightTrimmed(first.textAt(4 + static_cast<int>(i), 69, 12)),
+                      orbit::routeName(route.kind));
+        }
+    }
 }
 
 TEST_F(PassViewTest, StaleElementsAreSaidInRed) {
