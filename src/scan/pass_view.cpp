@@ -304,7 +304,7 @@ class PassViewScreen {
     }
 
     // Searches the next satellite, or plans the next pass's route (sampling its track every
-    // second costs as much as a search); once all are done, the list is replaced, keeping
+    // second costs more than a search); once all are done, the list is replaced, keeping
     // the selected pass selected while it lasts, else the next pass. True when complete.
     bool searchStep() {
         Search& search = *search_;
