@@ -38,11 +38,6 @@ const char* const kDeepSpace[][2] = {
      "2 70003  27.0000 140.0000 7300000 180.0000  10.0000  2.25000000 10000"},
 };
 
-// A geostationary satellite in view from the station.
-const char* const kInView[2] = {
-    "1 43700U 18090A   26345.50000000  .00000136  00000-0  00000-0 0  9960",
-    "2 43700   0.0123  88.0000 0001234 270.0000 288.1164  1.00271234 29000"};
-
 std::vector<orbit::TleSet> hostileSets(const std::string& nearEarthFile) {
     std::vector<orbit::TleSet> sets;
     std::ifstream in(nearEarthFile);
@@ -138,16 +133,18 @@ int main(int argc, char** argv) {
                 longestName.c_str());
     scanStart("24 AOS entries, near-earth and deep-space", sky);
 
-    // Every pass in progress at the start: 24 geostationary satellites in view, each fired
-    // in turn.
+    // Passes in progress at the start: fresh Molniya sets spread over the day (hours-long
+    // passes), each fired in turn while the scan reads no key.
     SkySetup inView = sky;
     inView.sets.clear();
     for (int i = 0; i < 24; ++i) {
-        orbit::TleParse parse = orbit::parseTleLines(kInView[0], kInView[1]);
-        parse.set->name = "GEO-" + std::to_string(i + 1);
+        orbit::TleParse parse = orbit::parseTleLines(kDeepSpace[0][0], kDeepSpace[0][1]);
+        parse.set->name = "MOLNIYA-" + std::to_string(i + 1);
+        parse.set->epochYear = 2026;
+        parse.set->raanDeg = 15.0 * i;
         inView.sets.push_back(*parse.set);
     }
-    scanStart("24 AOS entries, geostationary in view", inView);
+    scanStart("24 AOS entries, Molniya orbits", inView);
 
     // Fresh near-earth sets: every search goes through two days of passes.
     SkySetup fresh = sky;
