@@ -28,6 +28,10 @@ constexpr double kAosToleranceS = 1.0;
 // another time (by hand, or by a time service correcting it).
 constexpr double kClockBackS = 1.0;
 constexpr double kClockAheadS = 10.0;
+// A pass search takes up to tens of milliseconds (a deep-space set far from its epoch): one
+// call of dueAtAos searches at most this many entries, so the scan reads its keys and the
+// ending signals between them; the next call follows at once.
+constexpr int kSearchesPerCall = 1;
 
 std::string fixed1(double value) {
     char text[32];
@@ -104,18 +108,27 @@ PassTracker::PassTracker(const ScheduleTable& table, SkyTracks tracks, double do
       settings_(std::move(settings)) {}
 
 int PassTracker::dueAtAos(double unixTimeS) {
+    int searchesLeft = kSearchesPerCall;
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
-        if (aosDue(k, unixTimeS)) return k;
+        if (aosDue(k, unixTimeS, searchesLeft)) return k;
     }
     return 0;
 }
 
-bool PassTracker::aosDue(int k, double unixTimeS) {
+bool PassTracker::aosDue(int k, double unixTimeS, int& searchesLeft) {
     if (!startsAtAos(k)) return false;
     AosPlan& plan = plans_[static_cast<std::size_t>(k)];
     const bool passOver = plan.pass && unixTimeS >= plan.pass->losUnixTimeS;
     const bool searchDue = !plan.pass && unixTimeS >= plan.searchAgainS;
     if (!plan.searched || passOver || searchDue) {
+        // The search waits for a later call when this one has had its share; until then
+        // the entry is not due (its plan is stale).
+        if (searchesLeft == 0) {
+            plan.searchPending = true;
+            return false;
+        }
+        --searchesLeft;
+        plan.searchPending = false;
         plan.searched = true;
         plan.fired = false;
         plan.pass = track(k).nextPass(unixTimeS, kPassHorizonS);
@@ -341,7 +354,11 @@ std::optional<double> PassTracker::nextMomentS() const {
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         if (!startsAtAos(k)) continue;
         const AosPlan& plan = plans_[static_cast<std::size_t>(k)];
-        if (!plan.searched) continue;
+        if (!plan.searched || plan.searchPending) {
+            // A search left for a later call: at once (any moment past is now).
+            consider(0.0);
+            continue;
+        }
         if (!plan.pass) {
             consider(plan.searchAgainS);
         } else {

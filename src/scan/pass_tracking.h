@@ -123,7 +123,10 @@ class PassTracker {
     bool startsAtAos(int k) const { return tracked(k) && isAosStartTime(table_[k].startTime); }
     // The first entry that starts at AOS whose satellite's pass has begun without the entry
     // having fired for it (a pass in progress counts as begun); 0 for none. Every AOS entry
-    // is looked at, so one fires in the step in which the clock passes its AOS.
+    // whose pass is known is looked at, so one fires in the step in which the clock passes
+    // its AOS. A call searches at most one entry's next pass (at the start, after a pass or
+    // when the clock was set): the others wait for the calls that follow, which
+    // nextMomentS asks for at once.
     int dueAtAos(double unixTimeS);
     // Sets tracked entry k up, both frequencies corrected for this moment, and follows it
     // while its satellite is above the threshold; below it the set-up ends with CAT off. The
@@ -169,6 +172,8 @@ class PassTracker {
         std::optional<orbit::Pass> pass;
         bool fired = false;
         double searchAgainS = 0.0;
+        // The plan needs a search that an earlier call left for later.
+        bool searchPending = false;
     };
     struct Active {
         int k = 0;
@@ -181,7 +186,9 @@ class PassTracker {
         std::optional<double> armingEndsS = std::nullopt;
     };
 
-    bool aosDue(int k, double unixTimeS);
+    // searchesLeft: how many pass searches the call may still make; one is taken when
+    // this entry's plan needs one.
+    bool aosDue(int k, double unixTimeS, int& searchesLeft);
     const SkyTrack& track(int k) const { return *tracks_[static_cast<std::size_t>(k)]; }
     // The ground frequencies wanted at a time for entry k with a shift; none on a model error.
     std::optional<LinkFrequencies> wanted(int k, const TransponderTuning& tuning,

@@ -339,3 +339,51 @@ TEST_F(PassPlanner, TheAntennasPointForTheNextAosPassThenTheTrackedOneAndNoneAft
 
 }  // namespace
 }  // namespace orbctl
+
+namespace orbctl {
+namespace {
+
+// A scripted satellite that counts the pass searches made of it.
+class CountedTrack : public ScriptedTrack {
+  public:
+    explicit CountedTrack(int& searches) : searches_(searches) {}
+    std::optional<orbit::Pass> nextPass(double from, double horizonS) const override {
+        ++searches_;
+        return ScriptedTrack::nextPass(from, horizonS);
+    }
+
+  private:
+    int& searches_;
+};
+
+// A pass search can take tens of milliseconds: with 24 AOS entries each call searches one,
+// the scan reads its keys in between, and the entry whose pass is in progress still fires.
+TEST_F(PassPlanner, EachCallSearchesOnePassAndAsksForTheNextCallAtOnce) {
+    int searches = 0;
+    SkyTracks tracks;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        table[k] = {"SAT" + std::to_string(k), "ON", "FM", 145.9f, "FM", 435.8f, "AOS"};
+        auto counted = std::make_unique<CountedTrack>(searches);
+        // Only the last entry's satellite is up; the others have no pass ahead.
+        counted->losS = k == ScheduleTable::kEntries ? kLosS : kAosS - 1.0;
+        tracks[static_cast<std::size_t>(k)] = std::move(counted);
+    }
+    PassTracker planner(table, std::move(tracks), 4.0);
+    const double t = kAosS + 10.0;
+
+    for (int call = 1; call < ScheduleTable::kEntries; ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(planner.dueAtAos(t), 0);
+        EXPECT_EQ(searches, call);
+        ASSERT_TRUE(planner.nextMomentS().has_value());
+        EXPECT_LE(*planner.nextMomentS(), t);
+    }
+    EXPECT_EQ(planner.dueAtAos(t), ScheduleTable::kEntries);
+    EXPECT_EQ(searches, ScheduleTable::kEntries);
+    // Every plan is known now: no further search until one is due.
+    EXPECT_EQ(planner.dueAtAos(t + 0.05), ScheduleTable::kEntries);
+    EXPECT_EQ(searches, ScheduleTable::kEntries);
+}
+
+}  // namespace
+}  // namespace orbctl
