@@ -24,6 +24,13 @@ std::vector<std::string> reference(const std::string& input, const TempDir& dir)
     return lines;
 }
 
+std::vector<std::string> referencePassesOfTheDay(const TempDir& dir) {
+    const std::string satellite = "1|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|";
+    char window[96];
+    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
+    return reference(satellite + window, dir);
+}
+
 bool referenceAvailable() {
     const std::string command =
         std::string(ORBCTL_E2E_PYTHON) + " -c 'import sgp4.api' 2>/dev/null";

@@ -26,6 +26,9 @@ inline const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",4
 
 // Runs the reference script (python3-sgp4) on its input lines and gives its output lines.
 std::vector<std::string> reference(const std::string& input, const TempDir& dir);
+// The reference's ISS passes over the station in the day from kDayStartS, searched in steps
+// of 10 s from the horizon up: "1 AOS LOS ..." lines, the earliest first.
+std::vector<std::string> referencePassesOfTheDay(const TempDir& dir);
 // Whether python3-sgp4 is there for the reference.
 bool referenceAvailable();
 

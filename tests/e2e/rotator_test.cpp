@@ -91,10 +91,7 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
     if (!Rotctld::installed()) GTEST_SKIP() << "Hamlib's rotctld is not installed";
 
-    const std::string satellite = "1|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_FALSE(passes.empty()) << "the reference script gave no pass";
     double aosS = 0.0, losS = 0.0;
     ASSERT_EQ(std::sscanf(passes[0].c_str(), "1 %lf %lf", &aosS, &losS), 2) << passes[0];

@@ -31,10 +31,7 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
 
     // The first pass of the day over the station, from the reference.
-    const std::string satellite = "1|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_FALSE(passes.empty()) << "the reference script gave no pass";
     double aosS = 0.0, losS = 0.0;
     ASSERT_EQ(std::sscanf(passes[0].c_str(), "1 %lf %lf", &aosS, &losS), 2) << passes[0];
@@ -141,10 +138,7 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
 TEST_F(TrackingTest, KeptTuningOfOnePassStartsTheNext) {
     if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
-    const std::string satellite = "1|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_GE(passes.size(), 2u) << "the reference script gave too few passes";
     double aosS[2] = {}, losS[2] = {};
     for (int i = 0; i < 2; ++i) {
