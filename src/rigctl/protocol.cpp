@@ -306,10 +306,10 @@ void SharedRig::apply(const Frame& frame, std::int64_t nowMs) {
             break;
         case cat::kModeOpcode:
         case cat::kSatRxModeOpcode:
-            if (auto mode = modeOfCode(frame[0])) state_.rxMode = mode;
+            if (auto mode = cat::modeOfCode(frame[0])) state_.rxMode = mode;
             break;
         case cat::kSatTxModeOpcode:
-            if (auto mode = modeOfCode(frame[0])) state_.txMode = mode;
+            if (auto mode = cat::modeOfCode(frame[0])) state_.txMode = mode;
             break;
         case cat::kDuplexOnOpcode:
         case cat::kDuplexOffOpcode:

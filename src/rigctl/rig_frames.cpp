@@ -8,14 +8,14 @@
 namespace orbctl::rigctl {
 namespace {
 
-// Hamlib's mode bits (its rig.h mode list) and the filters of the transceiver.
+// Hamlib's mode names and mode bits (its rig.h mode list) and the filters of the transceiver.
 constexpr ModeInfo kModes[] = {
-    {Mode::Cw, "CW", cat::modeFacts(Mode::Cw).code, std::uint64_t{1} << 1, 2200},
-    {Mode::Usb, "USB", cat::modeFacts(Mode::Usb).code, std::uint64_t{1} << 2, 2200},
-    {Mode::Lsb, "LSB", cat::modeFacts(Mode::Lsb).code, std::uint64_t{1} << 3, 2200},
-    {Mode::Fm, "FM", cat::modeFacts(Mode::Fm).code, std::uint64_t{1} << 5, 12000},
-    {Mode::FmNarrow, "FMN", cat::modeFacts(Mode::FmNarrow).code, std::uint64_t{1} << 21, 8000},
-    {Mode::CwNarrow, "CWN", cat::modeFacts(Mode::CwNarrow).code, std::uint64_t{1} << 36, 600},
+    {Mode::Cw, "CW", std::uint64_t{1} << 1, 2200},
+    {Mode::Usb, "USB", std::uint64_t{1} << 2, 2200},
+    {Mode::Lsb, "LSB", std::uint64_t{1} << 3, 2200},
+    {Mode::Fm, "FM", std::uint64_t{1} << 5, 12000},
+    {Mode::FmNarrow, "FMN", std::uint64_t{1} << 21, 8000},
+    {Mode::CwNarrow, "CWN", std::uint64_t{1} << 36, 600},
 };
 
 Frame digitFrame(std::int64_t hz, cat::Vfo vfo) {
@@ -39,13 +39,6 @@ const ModeInfo& modeInfo(Mode mode) {
 std::optional<Mode> modeNamed(std::string_view hamlibName) {
     for (const ModeInfo& info : kModes) {
         if (info.hamlibName == hamlibName) return info.mode;
-    }
-    return std::nullopt;
-}
-
-std::optional<Mode> modeOfCode(std::uint8_t code) {
-    for (const ModeInfo& info : kModes) {
-        if (info.catCode == code) return info.mode;
     }
     return std::nullopt;
 }

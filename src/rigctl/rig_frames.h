@@ -19,11 +19,10 @@ using Frame = FrameBytes;
 // The operating modes the transceiver takes by CAT.
 using Mode = cat::Mode;
 
-// One mode as the transceiver and as Hamlib know it.
+// One mode as Hamlib knows it; its CAT code is the transceiver's (cat::modeFacts).
 struct ModeInfo {
     Mode mode;
     std::string_view hamlibName;  // "USB", "CWN", ...
-    std::uint8_t catCode;         // P1 of the mode frames
     std::uint64_t hamlibBit;      // the mode's bit in Hamlib's mode masks
     int passbandHz;               // the transceiver's fixed filter for the mode
 };
@@ -33,8 +32,6 @@ std::span<const ModeInfo> modes();
 const ModeInfo& modeInfo(Mode mode);
 // The mode of a Hamlib mode name (exact, upper case); nothing for any other text.
 std::optional<Mode> modeNamed(std::string_view hamlibName);
-// The mode of a CAT mode code; nothing for a code the transceiver does not know.
-std::optional<Mode> modeOfCode(std::uint8_t code);
 // Hamlib's mode mask of all six modes.
 std::uint64_t allModesMask();
 

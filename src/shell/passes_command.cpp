@@ -16,6 +16,7 @@
 #include "platform/directory_drive.h"
 #include "platform/directory_files.h"
 #include "platform/element_files.h"
+#include "scan/pass_list.h"
 #include "schedule/satellite_settings_file.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_table.h"
@@ -64,19 +65,6 @@ std::string fixed(double value, int decimals) {
     // Never show "-0.0".
     if (std::string_view(text).find_first_not_of("-0.") == std::string_view::npos) {
         std::snprintf(text, sizeof text, "%.*f", decimals, 0.0);
-    }
-    return text;
-}
-
-// Minutes and seconds, with hours in front for passes of an hour or more.
-std::string durationText(double seconds) {
-    const long total = std::lround(seconds);
-    char text[32];
-    if (total >= 3600) {
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
-                      total % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     }
     return text;
 }

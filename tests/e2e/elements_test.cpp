@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/spawned_command.h"
 
 namespace orbctl::e2e {
 namespace {
@@ -30,33 +31,6 @@ std::string fileText(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& out,
-            const std::string& err) {
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 class ElementsTest : public ::testing::Test {
@@ -77,13 +51,8 @@ class ElementsTest : public ::testing::Test {
         std::vector<std::string> args = {ORBCTLC_PATH};
         args.insert(args.end(), arguments.begin(), arguments.end());
         CommandRun result;
-        const pid_t pid = spawn(args, env, (drive.path() / "out.txt").string(),
-                                (drive.path() / "err.txt").string());
-        if (pid > 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        result.status = exitStatusOf(spawn(args, env, (drive.path() / "out.txt").string(),
+                                           (drive.path() / "err.txt").string()));
         result.out = drive.read("out.txt").value_or("");
         result.err = drive.read("err.txt").value_or("");
         return result;

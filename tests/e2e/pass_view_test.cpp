@@ -3,99 +3,19 @@
 // and Q gives the scan screen back as it was.
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/pass_fixture.h"
 #include "e2e/program_fixture.h"
 
 namespace orbctl::e2e {
 namespace {
 
-const std::string kLine1 = "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992";
-const std::string kLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238";
-const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 // The clock runs this many times faster than real time.
 constexpr int kSpeedUp = 20;
 // How much of the pass each run follows, from AOS.
 constexpr double kFollowS = 150.0;
-
-// A frame written to the port, with the time of the trace line (UTC, to the millisecond).
-struct TracedFrame {
-    double unixTimeS;
-    std::vector<int> bytes;
-    int opcode() const { return bytes[4]; }
-    bool isFrequency() const { return opcode() == 0x1E || opcode() == 0x2E; }
-};
-
-std::vector<TracedFrame> tracedFrames(const std::string& trace) {
-    std::vector<TracedFrame> frames;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::tm parts{};
-        int millis = 0;
-        char event[16] = {};
-        if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d %15s", &parts.tm_year, &parts.tm_mon,
-                        &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &millis,
-                        event) != 8 ||
-            std::string(event) != "write") {
-            continue;
-        }
-        parts.tm_year -= 1900;
-        parts.tm_mon -= 1;
-        TracedFrame frame{static_cast<double>(timegm(&parts)) + millis / 1000.0, {}};
-        std::istringstream hex(line.substr(line.find("write") + 5));
-        for (std::string pair; hex >> pair;) frame.bytes.push_back(std::stoi(pair, nullptr, 16));
-        if (frame.bytes.size() == 5) frames.push_back(frame);
-    }
-    return frames;
-}
-
-double frequencyHz(const std::vector<int>& bytes) {
-    double value = 0.0;
-    for (int i = 0; i < 4; ++i) value = value * 100.0 + (bytes[i] >> 4) * 10 + (bytes[i] & 15);
-    return value * 10.0;
-}
-
-std::string utcText(double unixTimeS) {
-    const auto seconds = static_cast<std::time_t>(unixTimeS);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-// The AOS of the first pass of the day, from the program's own --passes.
-double firstAosS(const TempDir& drive) {
-    const std::string command =
-        "TZ=UTC ORBCTL_QTH=52.5208,13.375,40 ORBCTL_TLE=" + (drive.path() / "iss.tle").string() +
-        " LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='@2026-12-12 00:00:00' " + ORBCTLC_PATH +
-        " --passes 24 --tsv ISS 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0.0;
-    char line[512] = {};
-    // The first line that is not the '#' header.
-    bool read = false;
-    while (std::fgets(line, sizeof line, pipe) != nullptr) {
-        if (line[0] != '#') {
-            read = true;
-            break;
-        }
-    }
-    pclose(pipe);
-    std::tm parts{};
-    char name[64] = {};
-    if (!read ||
-        std::sscanf(line, "%63[^\t]\t%d-%d-%dT%d:%d:%d", name, &parts.tm_year, &parts.tm_mon,
-                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 7) {
-        return 0.0;
-    }
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    return static_cast<double>(timegm(&parts));
-}
 
 class PassViewTest : public ProgramTest {
   protected:
@@ -103,11 +23,7 @@ class PassViewTest : public ProgramTest {
     // pass view open from before AOS on or not at all; the frames the port trace recorded.
     std::vector<TracedFrame> followPass(double aosS, bool withView, const std::string& trace) {
         LaunchOptions o = options();
-        o.fakeTime = utcText(std::floor(aosS) - 60.0) + " x" + std::to_string(kSpeedUp);
-        o.fakeMonotonic = true;
-        o.env = {{"TZ", "UTC"},
-                 {"ORBCTL_QTH", "52.5208,13.375,40"},
-                 {"ORBCTL_TRACE", (drive.path() / trace).string()}};
+        runFastWithTrace(o, std::floor(aosS) - 60.0, kSpeedUp, drive.path() / trace);
         Session s(o);
         toMainMenu(s);
         s.type("S");
@@ -160,7 +76,7 @@ TEST_F(PassViewTest, TheViewOpenFromTheScanLeavesTheFramesOfATrackedPassAsTheyWe
     std::string data = "\"ISS\",\"ON\",\"USB\",145.9,\"LSB\",435.8,\"AOS\"\r\n";
     for (int k = 2; k <= 24; ++k) data += kDefaultLine;
     drive.write("SATDATA.DAT", data);
-    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
     const double aosS = firstAosS(drive);
     ASSERT_GT(aosS, 0.0) << "no pass from --passes";
 

@@ -1,9 +1,6 @@
 // orbctlc --passes on the real binary: the clock frozen by libfaketime, the station and the
 // TLE files from the environment and the data drive; no terminal and no serial port.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "e2e/spawned_command.h"
 
 namespace orbctl::e2e {
 namespace {
@@ -33,12 +31,6 @@ const std::string kTle =
 std::string record(const std::string& satellite) {
     return "\"" + satellite + "\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
 }
-
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class PassesTest : public ::testing::Test {
   protected:
@@ -68,36 +60,12 @@ class PassesTest : public ::testing::Test {
                                  : sanitizerRuntime() + ":" + fakeTimeLibrary()),
             "FAKETIME=" + frozenTime,
         };
-        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name))
-                env.push_back(std::string(name) + "=" + value);
-        }
         for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
         std::vector<std::string> args = {ORBCTLC_PATH};
         args.insert(args.end(), arguments.begin(), arguments.end());
-
-        const std::string outPath = (drive.path() / "out.txt").string();
-        const std::string errPath = (drive.path() / "err.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
         CommandRun result;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        result.status = exitStatusOf(spawn(args, env, (drive.path() / "out.txt").string(),
+                                           (drive.path() / "err.txt").string()));
         result.out = drive.read("out.txt").value_or("");
         result.err = drive.read("err.txt").value_or("");
         return result;

@@ -3,21 +3,19 @@
 // the same speed; rotctld is stopped and started again mid-pass. The satellite's direction
 // comes from an independent reference (python3-sgp4 through the orbit tests' script).
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/net_client.h"
+#include "e2e/pass_fixture.h"
 #include "e2e/program_fixture.h"
 
 extern char** environ;
@@ -25,11 +23,6 @@ extern char** environ;
 namespace orbctl::e2e {
 namespace {
 
-const std::string kLine1 = "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992";
-const std::string kLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238";
-const std::string kStation = "52.5208|13.375|40";
-// 2026-12-12 00:00 UTC: the search for the pass starts here.
-constexpr double kDayStartS = 1797033600.0;
 // Both clocks run this many times faster than real time.
 constexpr int kSpeedUp = 20;
 // The dummy rotator's reach, as its state dump gives it.
@@ -37,80 +30,6 @@ constexpr double kMinAzimuthDeg = -180.0, kMaxAzimuthDeg = 450.0;
 constexpr double kMinElevationDeg = 0.0, kMaxElevationDeg = 90.0;
 // The row of the rotator's status while the scan runs.
 constexpr int kRotatorRow = 20;
-
-const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
-
-// Runs the reference script on its input lines and gives its output lines.
-std::vector<std::string> reference(const std::string& input, const TempDir& dir) {
-    dir.write("reference.in", input);
-    const std::string command = std::string(ORBCTL_E2E_PYTHON) + " " + ORBCTL_REFERENCE_SCRIPT +
-                                " < " + (dir.path() / "reference.in").string();
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    pclose(pipe);
-    return lines;
-}
-
-bool referenceAvailable() {
-    const std::string command =
-        std::string(ORBCTL_E2E_PYTHON) + " -c 'import sgp4.api' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string utcText(double unixTimeS) {
-    const auto seconds = static_cast<std::time_t>(unixTimeS);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
-// One trace line: its time (UTC, to the millisecond) and what follows the time.
-struct TraceLine {
-    double unixTimeS;
-    std::string text;
-};
-
-std::vector<TraceLine> traceLines(const std::string& trace) {
-    std::vector<TraceLine> lines;
-    std::istringstream in(trace);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::tm parts{};
-        int millis = 0;
-        int used = 0;
-        if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d %n", &parts.tm_year, &parts.tm_mon,
-                        &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &millis,
-                        &used) != 7) {
-            continue;
-        }
-        parts.tm_year -= 1900;
-        parts.tm_mon -= 1;
-        lines.push_back({static_cast<double>(timegm(&parts)) + millis / 1000.0, line.substr(used)});
-    }
-    return lines;
-}
-
-// A port nobody listens on now.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Hamlib's rotctld with the dummy rotator on a loopback port, its clock faked from a start
 // at a speed; stopped when the object goes.
@@ -172,10 +91,7 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
     if (!Rotctld::installed()) GTEST_SKIP() << "Hamlib's rotctld is not installed";
 
-    const std::string satellite = "1|" + kLine1 + "|" + kLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_FALSE(passes.empty()) << "the reference script gave no pass";
     double aosS = 0.0, losS = 0.0;
     ASSERT_EQ(std::sscanf(passes[0].c_str(), "1 %lf %lf", &aosS, &losS), 2) << passes[0];
@@ -183,7 +99,7 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
     std::string data = "\"ISS\",\"ON\",\"USB\",145.9,\"LSB\",435.8,\"AOS\"\r\n";
     for (int k = 2; k <= 24; ++k) data += kDefaultLine;
     drive.write("SATDATA.DAT", data);
-    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
 
     // Time enough to reach the scan before the turn to the AOS point, two minutes before AOS.
     const std::string fakeTime =
@@ -284,7 +200,8 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
         char times[64];
         std::snprintf(times, sizeof times, "%.3f|%.3f|0|-1\n", c.unixTimeS + 0.5,
                       c.unixTimeS + 0.5);
-        lookInput += std::to_string(i) + "|" + kLine1 + "|" + kLine2 + "|" + kStation + "|" + times;
+        lookInput +=
+            std::to_string(i) + "|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|" + times;
     }
     std::map<std::size_t, std::pair<double, double>> looks;
     for (const std::string& line : reference(lookInput, drive)) {

@@ -6,20 +6,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/pass_fixture.h"
 #include "e2e/program_fixture.h"
 
 namespace orbctl::e2e {
 namespace {
 
-const std::string kLine1 = "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992";
-const std::string kLine2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238";
-const std::string kStation = "52.5208|13.375|40";
-// 2026-12-12 00:00 UTC: the search for the pass starts here.
-constexpr double kDayStartS = 1797033600.0;
 constexpr double kSpeedOfLightMPerS = 299'792'458.0;
 constexpr double kUplinkHz = 145'900'000.0;
 constexpr double kDownlinkHz = 435'800'000.0;
@@ -29,78 +24,6 @@ constexpr int kSpeedUp = 20;
 // of the sped-up clock: one real second.
 constexpr double kLateS = kSpeedUp * 1.0;
 
-const std::string kDefaultLine = "\"NOSAT\",\"OFF\",\"FM\",145.5,\"FM\",434.1,\"9999\"\r\n";
-
-// Runs the reference script on its input lines and gives its output lines.
-std::vector<std::string> reference(const std::string& input, const TempDir& dir) {
-    dir.write("reference.in", input);
-    const std::string command = std::string(ORBCTL_E2E_PYTHON) + " " + ORBCTL_REFERENCE_SCRIPT +
-                                " < " + (dir.path() / "reference.in").string();
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
-    }
-    pclose(pipe);
-    return lines;
-}
-
-bool referenceAvailable() {
-    const std::string command =
-        std::string(ORBCTL_E2E_PYTHON) + " -c 'import sgp4.api' 2>/dev/null";
-    return std::system(command.c_str()) == 0;
-}
-
-// A frame written to the port, with the time of the trace line (UTC, to the millisecond).
-struct TracedFrame {
-    double unixTimeS;
-    std::vector<int> bytes;
-};
-
-// Reads "YYYY-MM-DD HH:MM:SS.mmm write XX XX XX XX XX" lines of a trace written in UTC.
-std::vector<TracedFrame> tracedFrames(const std::string& trace) {
-    std::vector<TracedFrame> frames;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::tm parts{};
-        int millis = 0;
-        char event[16] = {};
-        if (std::sscanf(line.c_str(), "%d-%d-%d %d:%d:%d.%d %15s", &parts.tm_year, &parts.tm_mon,
-                        &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &millis,
-                        event) != 8 ||
-            std::string(event) != "write") {
-            continue;
-        }
-        parts.tm_year -= 1900;
-        parts.tm_mon -= 1;
-        TracedFrame frame{static_cast<double>(timegm(&parts)) + millis / 1000.0, {}};
-        std::istringstream hex(line.substr(line.find("write") + 5));
-        for (std::string pair; hex >> pair;) frame.bytes.push_back(std::stoi(pair, nullptr, 16));
-        if (frame.bytes.size() == 5) frames.push_back(frame);
-    }
-    return frames;
-}
-
-double frequencyHz(const std::vector<int>& bytes) {
-    double value = 0.0;
-    for (int i = 0; i < 4; ++i) value = value * 100.0 + (bytes[i] >> 4) * 10 + (bytes[i] & 15);
-    return value * 10.0;
-}
-
-std::string utcText(double unixTimeS) {
-    const auto seconds = static_cast<std::time_t>(unixTimeS);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-    return text;
-}
-
 using TrackingTest = ProgramTest;
 
 TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
@@ -108,10 +31,7 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
 
     // The first pass of the day over the station, from the reference.
-    const std::string satellite = "1|" + kLine1 + "|" + kLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_FALSE(passes.empty()) << "the reference script gave no pass";
     double aosS = 0.0, losS = 0.0;
     ASSERT_EQ(std::sscanf(passes[0].c_str(), "1 %lf %lf", &aosS, &losS), 2) << passes[0];
@@ -119,15 +39,11 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
     std::string data = "\"ISS\",\"ON\",\"USB\",145.9,\"LSB\",435.8,\"AOS\"\r\n";
     for (int k = 2; k <= 24; ++k) data += kDefaultLine;
     drive.write("SATDATA.DAT", data);
-    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
 
     LaunchOptions o = options();
     // Time enough to reach the scan before AOS, even on a slow machine.
-    o.fakeTime = utcText(std::floor(aosS) - 100.0) + " x" + std::to_string(kSpeedUp);
-    o.fakeMonotonic = true;
-    o.env = {{"TZ", "UTC"},
-             {"ORBCTL_QTH", "52.5208,13.375,40"},
-             {"ORBCTL_TRACE", (drive.path() / "trace.log").string()}};
+    runFastWithTrace(o, std::floor(aosS) - 100.0, kSpeedUp, drive.path() / "trace.log");
     Session s(o);
     toMainMenu(s);
     s.type("S");
@@ -188,7 +104,8 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
         char times[64];
         std::snprintf(times, sizeof times, "%.3f|%.3f|0|-1\n", frames[i].unixTimeS + kAimS,
                       frames[i].unixTimeS + kAimS);
-        input += std::to_string(i) + "|" + kLine1 + "|" + kLine2 + "|" + kStation + "|" + times;
+        input +=
+            std::to_string(i) + "|" + kIssLine1 + "|" + kIssLine2 + "|" + kStation + "|" + times;
         checked.push_back(i);
     }
     ASSERT_GT(checked.size(), 100u);
@@ -221,10 +138,7 @@ TEST_F(TrackingTest, AWholePassFollowsTheIdealCorrectionFromAosToLos) {
 TEST_F(TrackingTest, KeptTuningOfOnePassStartsTheNext) {
     if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
     if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
-    const std::string satellite = "1|" + kLine1 + "|" + kLine2 + "|" + kStation + "|";
-    char window[96];
-    std::snprintf(window, sizeof window, "%.0f|%.0f|0|10\n", kDayStartS, kDayStartS + 86400.0);
-    const std::vector<std::string> passes = reference(satellite + window, drive);
+    const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_GE(passes.size(), 2u) << "the reference script gave too few passes";
     double aosS[2] = {}, losS[2] = {};
     for (int i = 0; i < 2; ++i) {
@@ -235,7 +149,7 @@ TEST_F(TrackingTest, KeptTuningOfOnePassStartsTheNext) {
     std::string data = "\"ISS\",\"ON\",\"FM\",145.9,\"FM\",435.8,\"AOS\"\r\n";
     for (int k = 2; k <= 24; ++k) data += kDefaultLine;
     drive.write("SATDATA.DAT", data);
-    drive.write("iss.tle", "ISS (ZARYA)\n" + kLine1 + "\n" + kLine2 + "\n");
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
     drive.write("satparam.ini", "[ISS]\r\ndoppler = uplink\r\nrx_offset_hz = 500\r\n");
 
     // Runs the scan from shortly before a pass's AOS; `whileTracked` acts once the status row
@@ -243,11 +157,7 @@ TEST_F(TrackingTest, KeptTuningOfOnePassStartsTheNext) {
     auto runPass = [&](double fromS, const std::function<void(Session&)>& whileTracked) {
         drive.write("trace.log", "");
         LaunchOptions o = options();
-        o.fakeTime = utcText(std::floor(fromS)) + " x" + std::to_string(kSpeedUp);
-        o.fakeMonotonic = true;
-        o.env = {{"TZ", "UTC"},
-                 {"ORBCTL_QTH", "52.5208,13.375,40"},
-                 {"ORBCTL_TRACE", (drive.path() / "trace.log").string()}};
+        runFastWithTrace(o, std::floor(fromS), kSpeedUp, drive.path() / "trace.log");
         Session s(o);
         toMainMenu(s);
         s.type("S");

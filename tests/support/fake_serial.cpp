@@ -17,6 +17,15 @@ std::string hexBytes(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+std::string hexFrames(const std::vector<FrameBytes>& frames) {
+    std::string text;
+    for (const FrameBytes& frame : frames) {
+        if (!text.empty()) text += " | ";
+        text += hexBytes(std::vector<std::uint8_t>(frame.begin(), frame.end()));
+    }
+    return text;
+}
+
 void FakeSerialDevice::open(int portNumber) {
     if (failOpenWith != 0) throw RunError(static_cast<ErrorCode>(failOpenWith));
     open_ = true;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cat/serial_device.h"
+#include "cat/transceiver.h"
 
 namespace orbctl::testing {
 
@@ -41,5 +42,7 @@ class FakeSerialDevice : public SerialDevice {
 
 // Bytes as upper-case hexadecimal pairs separated by blanks: "14 58 50 00 01".
 std::string hexBytes(const std::vector<std::uint8_t>& bytes);
+// Frames in hexadecimal, separated by " | ".
+std::string hexFrames(const std::vector<FrameBytes>& frames);
 
 }  // namespace orbctl::testing

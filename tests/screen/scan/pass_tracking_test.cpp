@@ -17,20 +17,17 @@
 #include "orbit/satellite_view.h"
 #include "scan/auto_scan.h"
 #include "scan/rotator_pilot.h"
+#include "support/pass_sky.h"
 #include "support/test_rig.h"
 
 namespace orbctl {
 namespace {
 
+using testing::kBerlin;
+using testing::kDayStartS;
+using testing::kIssTle;
 using testing::TestRig;
 
-const char* const kIssTle =
-    "ISS (ZARYA)\n"
-    "1 25544U 98067A   26345.50000000  .00016717  00000-0  30270-3 0  9992\n"
-    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.49815377491238\n";
-const orbit::Station kBerlin{52.5208, 13.375, 40.0};
-// 2026-12-12 00:00 UTC; the fake clock's local time is UTC.
-constexpr double kDayStartS = 1797033600.0;
 constexpr float kUplinkMhz = 145.9f;
 constexpr float kDownlinkMhz = 435.8f;
 

@@ -13,14 +13,8 @@ namespace {
 constexpr const char* kCatOn = "00 00 00 00 00";
 constexpr const char* kCatOff = "80 80 80 80 80";
 
-// Frames in hexadecimal, separated by " | ".
 std::string hex(const std::vector<Frame>& frames) {
-    std::string text;
-    for (const Frame& frame : frames) {
-        if (!text.empty()) text += " | ";
-        text += testing::hexBytes(std::vector<std::uint8_t>(frame.begin(), frame.end()));
-    }
-    return text;
+    return testing::hexFrames(frames);
 }
 
 Frame frameOf(std::initializer_list<std::uint8_t> bytes) {

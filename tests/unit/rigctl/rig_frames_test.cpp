@@ -49,13 +49,11 @@ TEST(RigFramesTest, FrequencyDigitsAndBack) {
     EXPECT_FALSE(frequencyOfDigits(notDecimal).has_value());
 }
 
-TEST(RigFramesTest, ModesByNameAndCode) {
+TEST(RigFramesTest, ModesByName) {
     EXPECT_EQ(modeNamed("FMN"), Mode::FmNarrow);
     EXPECT_EQ(modeNamed("CWN"), Mode::CwNarrow);
     EXPECT_FALSE(modeNamed("usb").has_value());
     EXPECT_FALSE(modeNamed("AM").has_value());
-    EXPECT_EQ(modeOfCode(0x82), Mode::CwNarrow);
-    EXPECT_FALSE(modeOfCode(0x03).has_value());
     EXPECT_EQ(allModesMask(), 0x100020002eULL);  // Hamlib's CW USB LSB FM FMN CWN
 }
 

@@ -113,12 +113,7 @@ class Rigctld {
 };
 
 std::string hex(const std::vector<Frame>& frames) {
-    std::string text;
-    for (const Frame& frame : frames) {
-        if (!text.empty()) text += " | ";
-        text += testing::hexBytes(std::vector<std::uint8_t>(frame.begin(), frame.end()));
-    }
-    return text;
+    return testing::hexFrames(frames);
 }
 
 TEST(RigctldOracleTest, AnswersAndFramesSideBySide) {
