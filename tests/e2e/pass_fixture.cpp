@@ -93,9 +93,12 @@ void runFastWithTrace(LaunchOptions& o, double fromS, int speedUp,
 }
 
 double firstAosS(const TempDir& drive) {
+    // A sanitized program starts only with the sanitizer's runtime loaded first.
+    std::string preload = fakeTimeLibrary();
+    if (!sanitizerRuntime().empty()) preload = sanitizerRuntime() + ":" + preload;
     const std::string command =
         "TZ=UTC ORBCTL_QTH=52.5208,13.375,40 ORBCTL_TLE=" + (drive.path() / "iss.tle").string() +
-        " LD_PRELOAD=" + fakeTimeLibrary() + " FAKETIME='@2026-12-12 00:00:00' " + ORBCTLC_PATH +
+        " LD_PRELOAD='" + preload + "' FAKETIME='@2026-12-12 00:00:00' " + ORBCTLC_PATH +
         " --passes 24 --tsv ISS 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return 0.0;

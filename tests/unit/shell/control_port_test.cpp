@@ -379,6 +379,7 @@ TEST_F(ControlPortTest, EveryCatOffOfTheScreensFollowsPttOffWhileAClientKeyed) {
         client->close();
         serveUntil([&] { return port.openSessions() == 0; });
         takeWrites();
+        std::erase(clients, client.get());
     }
 }
 
