@@ -21,6 +21,7 @@ for path in ./usr/bin/orbctla ./usr/bin/orbctlc ./usr/bin/catmonitor \
     ./usr/share/man/man1/catmonitor.1.gz \
     ./usr/share/doc/orbctl/copyright ./usr/share/doc/orbctl/changelog.Debian.gz \
     ./usr/share/doc/orbctl/examples/SATDATA.DAT ./usr/share/doc/orbctl/examples/README \
+    ./usr/share/doc/orbctl/examples/SATPARAM.INI \
     ./usr/share/bash-completion/completions/orbctla \
     ./usr/share/bash-completion/completions/orbctlc \
     ./usr/share/bash-completion/completions/catmonitor; do
