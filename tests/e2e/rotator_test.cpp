@@ -30,6 +30,8 @@ constexpr double kMinAzimuthDeg = -180.0, kMaxAzimuthDeg = 450.0;
 constexpr double kMinElevationDeg = 0.0, kMaxElevationDeg = 90.0;
 // The row of the rotator's status while the scan runs.
 constexpr int kRotatorRow = 20;
+// Every loss of the connection, whatever its cause, is traced with the next try's delay.
+constexpr const char* kLossNote = "; next try in ";
 
 // Hamlib's rotctld with the dummy rotator on a loopback port, its clock faked from a start
 // at a speed; stopped when the object goes.
@@ -137,13 +139,18 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
     const std::string rowAtAos = s.row(kRotatorRow);
     // Mid-pass rotctld goes away and comes back.
     ASSERT_TRUE(s.waitFor([&] { return count("note rotator P ") >= 30; }, passRealMs));
+    const int lossesBefore = count(kLossNote);
+    const int connectionsBefore = count("rotator connected");
     rotctld.stop();
-    ASSERT_TRUE(s.waitFor([&] { return count("closed the connection") >= 1; }));
+    // A killed rotctld may close its end or reset it (when a request was still unread):
+    // either is a loss.
+    ASSERT_TRUE(s.waitFor([&] { return count(kLossNote) > lossesBefore; })) << s.screenText();
     ASSERT_TRUE(s.waitFor([&] {
         return s.row(kRotatorRow).find("NO ROTCTLD") != std::string::npos;
     })) << s.screenText();
     rotctld.start();
-    ASSERT_TRUE(s.waitFor([&] { return count("rotator connected") >= 2; })) << s.screenText();
+    ASSERT_TRUE(s.waitFor([&] { return count("rotator connected") > connectionsBefore; }))
+        << s.screenText();
     ASSERT_TRUE(s.waitFor([&] { return count("note rotator K") >= 1; }, passRealMs))
         << s.screenText();
     s.type("S");
@@ -166,7 +173,11 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
                                         &command.azimuthDeg, &command.elevationDeg) == 2) {
             commands.push_back(command);
         }
-        if (line.text.find("closed the connection") != std::string::npos) lostS = line.unixTimeS;
+        // The first loss after AOS is the stop; refused tries while it is down follow it.
+        if (lostS == 0.0 && line.unixTimeS > aosS &&
+            line.text.find(kLossNote) != std::string::npos) {
+            lostS = line.unixTimeS;
+        }
         if (line.text.find("rotator connected") != std::string::npos) {
             reconnectedS = line.unixTimeS;
         }
