@@ -43,6 +43,9 @@
 
 namespace {
 
+// The longest the program's end waits for the rotator to take its park command.
+constexpr int kEndParkBoundMs = 1500;
+
 // Answers an option (--help, --version, a bad command line) before anything is touched;
 // nothing when the program is to run its screens.
 std::optional<int> answerOption(const orbctl::CommandLine& command,
@@ -210,6 +213,10 @@ int main(int argc, char** argv) {
     if (!outcome.report.empty()) std::printf("%s\n", outcome.report.c_str());
     std::fflush(stdout);
     if (!outcome.detail.empty()) std::fprintf(stderr, "%s: %s\n", program, outcome.detail.c_str());
+    // However the run ended, the antennas are not left on a pass that nobody follows any
+    // more; CAT off has gone out first, and a rotctld that does not answer keeps the end
+    // waiting no longer than this.
+    if (pilot) pilot->parkAtEnd(kEndParkBoundMs);
     // Re-raising a signal skips the destructors: give the port back first.
     serial->releaseClaim();
     if (outcome.signal != 0) {

@@ -77,9 +77,18 @@ FollowStep RotatorFollower::point(const RotatorPosition& aim, double toleranceDe
     return result;
 }
 
+std::optional<RotatorCommand> RotatorFollower::parkNow(double unixTimeS) {
+    if (!awayFromPark_) return std::nullopt;
+    return parkCommand(unixTimeS);
+}
+
 FollowStep RotatorFollower::park(double unixTimeS, std::optional<double> thenS) {
     const double allowedS = lastSentS_ + habits_.minIntervalS;
     if (unixTimeS < allowedS) return {std::nullopt, allowedS};
+    return {parkCommand(unixTimeS), thenS};
+}
+
+RotatorCommand RotatorFollower::parkCommand(double unixTimeS) {
     RotatorCommand command;
     if (habits_.park) {
         command = {RotatorCommand::Kind::Point, *habits_.park};
@@ -89,7 +98,7 @@ FollowStep RotatorFollower::park(double unixTimeS, std::optional<double> thenS) 
     record(command, unixTimeS);
     awayFromPark_ = false;
     aim_ = habits_.park;
-    return {command, thenS};
+    return command;
 }
 
 void RotatorFollower::record(const RotatorCommand& command, double unixTimeS) {

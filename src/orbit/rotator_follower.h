@@ -57,6 +57,10 @@ class RotatorFollower {
     // The command due at a time, if any, and the next moment to ask again.
     FollowStep step(double unixTimeS);
 
+    // The park command for a rotator sent away from its rest, at once whatever the interval
+    // (the program is ending: nothing follows it); none when it rests already.
+    std::optional<RotatorCommand> parkNow(double unixTimeS);
+
     // True when the rotator was sent away from its rest and not parked since.
     bool awayFromPark() const { return awayFromPark_; }
     // The position the rotator is aimed at now; none while it is left alone.
@@ -70,8 +74,10 @@ class RotatorFollower {
     // the route is under way (else the rotator turns to its start).
     FollowStep point(const RotatorPosition& aim, double toleranceDeg, double unixTimeS,
                      bool following);
-    // Parks the rotator, then asks again at thenS.
+    // Parks the rotator once the interval allows, then asks again at thenS.
     FollowStep park(double unixTimeS, std::optional<double> thenS);
+    // The park command, recorded as sent now.
+    RotatorCommand parkCommand(double unixTimeS);
     void record(const RotatorCommand& command, double unixTimeS);
     std::optional<double> nextAimChangeS(double fromS) const;
 

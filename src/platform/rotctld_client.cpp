@@ -88,6 +88,27 @@ void RotctldClient::park() {
     wantPoint_.reset();
 }
 
+bool RotctldClient::awaitCommands(int boundMs) {
+    const std::int64_t deadlineMs = clock_.monotonicMs() + boundMs;
+    for (;;) {
+        if (fd_ < 0 || connecting_) return false;
+        service();
+        if (fd_ < 0) return false;
+        if (!commandOutstanding()) return true;
+        const std::int64_t nowMs = clock_.monotonicMs();
+        if (nowMs >= deadlineMs) return false;
+        pollfd probe{fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0};
+        // An interruption by a signal only looks again, with the time that is left.
+        ::poll(&probe, 1, static_cast<int>(deadlineMs - nowMs));
+    }
+}
+
+bool RotctldClient::commandOutstanding() const {
+    const bool commandInFlight = inFlight_ && (inFlight_->request() == rotctl::Request::Point ||
+                                               inFlight_->request() == rotctl::Request::Park);
+    return wantPark_ || wantPoint_.has_value() || commandInFlight;
+}
+
 void RotctldClient::addWatches(std::vector<DescriptorWatch>& watches) {
     if (fd_ < 0) return;
     watches.push_back({fd_, !connecting_, connecting_ || !output_.empty(), false});

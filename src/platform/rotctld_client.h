@@ -35,6 +35,10 @@ class RotctldClient : public RotatorPort, public WaitService {
     void point(const RotatorAngles& position) override;
     void park() override;
     const RotatorReport& report() const override { return report_; }
+    // Serves the connection alone, in its own poll, until the commands asked have been
+    // answered or boundMs (on the clock's monotonic scale) has passed; no new connection is
+    // made.
+    bool awaitCommands(int boundMs) override;
 
     void addWatches(std::vector<DescriptorWatch>& watches) override;
     std::optional<std::int64_t> serviceDueMs() override;
@@ -59,6 +63,8 @@ class RotctldClient : public RotatorPort, public WaitService {
     // Closes the connection and sets the time of the next attempt.
     void fail(const std::string& why, std::int64_t nowMs);
     void note(const std::string& text) const;
+    // True while a position or park request waits to go out or for its answer.
+    bool commandOutstanding() const;
 
     std::string target_;  // "HOST:PORT", for remarks
     std::vector<Address> addresses_;

@@ -41,9 +41,9 @@ struct RotatorReport {
     std::string problem;                    // why it is down, or its last refusal
 };
 
-// A rotator that takes positions and park requests and reports back. Nothing blocks: what is
-// asked goes out when the connection allows; a position asked while another waits replaces
-// it.
+// A rotator that takes positions and park requests and reports back. Nothing blocks but
+// awaitCommands: what is asked goes out when the connection allows; a position asked while
+// another waits replaces it.
 class RotatorPort {
   public:
     virtual ~RotatorPort() = default;
@@ -52,6 +52,11 @@ class RotatorPort {
     // Sends the rotator to its own park position.
     virtual void park() = 0;
     virtual const RotatorReport& report() const = 0;
+    // Waits at most boundMs for the commands asked so far to go out and be answered: true
+    // when each one was (or none waits), false when the time ran out or the connection is
+    // not up or is lost. The one call that blocks, for the program's end, when nothing else
+    // is served any more.
+    virtual bool awaitCommands(int boundMs) = 0;
 };
 
 }  // namespace orbctl

@@ -51,13 +51,26 @@ EntrySettings entrySettings(const ScanServices& scan, const ScheduleTable& table
     return settings;
 }
 
-// The scan's side of the antennas' rotator: names the pass to point for on every step, shows
+// When each entry next comes due by the clock, in Unix seconds, from a reading.
+PassTracker::TimedStarts timedStartsOf(const ScheduleTable& table, const LocalTime& now,
+                                       double nowS, const FiredThisMinute& fired) {
+    PassTracker::TimedStarts starts;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        if (const auto ms = msUntilEntryDue(table, k, now, fired)) {
+            starts[static_cast<std::size_t>(k)] = nowS + static_cast<double>(*ms) / 1000.0;
+        }
+    }
+    return starts;
+}
+
+// The scan's side of the antennas' rotator: names the pass to point for on every step (a
+// timed entry's as well as an AOS entry's, so both are turned to before they start), shows
 // the rotator's row when it changes, and leaves the rotator without a pass (to park) when
 // the scan ends, however it ends, since the tracks it points along end with the scan.
 class RotatorRow {
   public:
     RotatorRow(Console& console, RotatorPilot* pilot, const ScheduleTable& table,
-               const PassTracker& tracker)
+               PassTracker& tracker)
         : console_(console), pilot_(pilot), table_(table), tracker_(tracker) {}
     ~RotatorRow() {
         if (pilot_ != nullptr) pilot_->noPass();
@@ -65,9 +78,10 @@ class RotatorRow {
     RotatorRow(const RotatorRow&) = delete;
     RotatorRow& operator=(const RotatorRow&) = delete;
 
-    // Names the pass to point for; draws the row when the scan screen is shown.
-    void step(bool hidden) {
+    // Names the pass to point for at a reading; draws the row when the scan screen is shown.
+    void step(const LocalTime& now, double nowS, const FiredThisMinute& fired, bool hidden) {
         if (pilot_ == nullptr) return;
+        tracker_.planTimedStarts(timedStartsOf(table_, now, nowS, fired));
         if (const auto pointed = tracker_.passToPointFor()) {
             pilot_->pointFor(table_[pointed->k].satellite, tracker_.skyTrack(pointed->k),
                              pointed->pass);
@@ -87,7 +101,7 @@ class RotatorRow {
     Console& console_;
     RotatorPilot* pilot_;
     const ScheduleTable& table_;
-    const PassTracker& tracker_;
+    PassTracker& tracker_;
     std::string shown_;
 };
 
@@ -183,7 +197,7 @@ class ScanRun::Underneath : public WaitService {
             const LocalTime now = clock.now();
             const double nowS = clock.unixTimeS();
             scan_.apply(scan_.tracker_.service(nowS));
-            scan_.rotator_.step(true);
+            scan_.rotator_.step(now, nowS, scan_.fired_, true);
             bool atAos = false;
             const int due = scan_.dueEntry(clockMinuteOf(timeText(now)), nowS, atAos);
             if (due == 0) {
@@ -333,7 +347,7 @@ void ScanRun::run() {
         console.selectTextMode();
         console.setColor(0, 11);
         apply(tracker_.service(nowS));
-        rotator_.step(false);
+        rotator_.step(now, nowS, fired_, false);
 
         const int clockMinute = clockMinuteOf(timeText(now));
         fired_.enterMinute(clockMinute);

@@ -32,6 +32,9 @@ constexpr double kClockAheadS = 10.0;
 // call of dueAtAos searches at most this many entries, so the scan reads its keys and the
 // ending signals between them; the next call follows at once.
 constexpr int kSearchesPerCall = 1;
+// A timed entry's start read again within this of the one planned is the same start (the
+// step in which it comes due reads it as now); the next one is a day on.
+constexpr double kSameStartS = 60.0;
 
 std::string fixed1(double value) {
     char text[32];
@@ -135,6 +138,23 @@ bool PassTracker::aosDue(int k, double unixTimeS, int& searchesLeft) {
         plan.searchAgainS = unixTimeS + kPassHorizonS / 2.0;
     }
     return plan.pass && !plan.fired && unixTimeS >= plan.pass->aosUnixTimeS;
+}
+
+void PassTracker::planTimedStarts(const TimedStarts& startsS) {
+    int searchesLeft = kSearchesPerCall;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        TimedPlan& plan = timed_[static_cast<std::size_t>(k)];
+        const std::optional<double> startS =
+            tracked(k) && !startsAtAos(k) ? startsS[static_cast<std::size_t>(k)] : std::nullopt;
+        const bool same =
+            startS ? plan.startS && std::fabs(*startS - *plan.startS) < kSameStartS : !plan.startS;
+        if (!same) plan = TimedPlan{startS, false, std::nullopt};
+        if (!plan.startS || plan.searched || searchesLeft == 0) continue;
+        --searchesLeft;
+        plan.searched = true;
+        // In progress at the start (AOS is then the start), or rising within the tolerance.
+        plan.pass = track(k).nextPass(*plan.startS, kAosToleranceS);
+    }
 }
 
 std::optional<LinkFrequencies> PassTracker::wanted(int k, const TransponderTuning& tuning,
@@ -243,8 +263,9 @@ TrackingPlan PassTracker::stop() {
 }
 
 TrackingPlan PassTracker::clockMoved(double unixTimeS) {
-    // Every AOS entry plans its pass from the new time.
+    // Every AOS entry plans its pass from the new time, every timed entry from its start.
     for (AosPlan& aos : plans_) aos = AosPlan{};
+    for (TimedPlan& timed : timed_) timed = TimedPlan{};
     if (!active_) return {};
     Active& active = *active_;
     const SkyTrack& sky = track(active.k);
@@ -365,6 +386,9 @@ std::optional<double> PassTracker::nextMomentS() const {
             consider(plan.fired ? plan.pass->losUnixTimeS : plan.pass->aosUnixTimeS);
         }
     }
+    for (const TimedPlan& timed : timed_) {
+        if (timed.startS && !timed.searched) consider(0.0);
+    }
     return next;
 }
 
@@ -426,12 +450,14 @@ std::string PassTracker::statusText(double unixTimeS) const {
 std::optional<PassTracker::PointedPass> PassTracker::passToPointFor() const {
     if (active_) return PointedPass{active_->k, active_->pass};
     std::optional<PointedPass> next;
+    const auto consider = [&next](int k, const orbit::Pass& pass) {
+        if (!next || pass.aosUnixTimeS < next->pass.aosUnixTimeS) next = PointedPass{k, pass};
+    };
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         const AosPlan& aos = plans_[static_cast<std::size_t>(k)];
-        if (!startsAtAos(k) || !aos.pass || aos.fired) continue;
-        if (!next || aos.pass->aosUnixTimeS < next->pass.aosUnixTimeS) {
-            next = PointedPass{k, *aos.pass};
-        }
+        if (startsAtAos(k) && aos.pass && !aos.fired) consider(k, *aos.pass);
+        const TimedPlan& timed = timed_[static_cast<std::size_t>(k)];
+        if (timed.pass) consider(k, *timed.pass);
     }
     return next;
 }

@@ -152,9 +152,20 @@ class PassTracker {
     // The scan stops and sends CAT off itself: the tracking is forgotten and its row cleared.
     TrackingPlan stop();
 
+    // When each entry that fires by the clock next comes due, in Unix seconds (index
+    // 1..24; none: it never does), so that the antennas can turn before it starts to where
+    // its tracking will begin. A tracked entry whose satellite is up at that moment (or
+    // rises within a second of it, as fire takes it) will track the rest of that pass. A
+    // start that moved (the next day's, the clock set) is searched again; a call searches
+    // at most one entry's pass, and nextMomentS asks for the next call at once while one
+    // waits.
+    using TimedStarts = std::array<std::optional<double>, ScheduleTable::kSlots>;
+    void planTimedStarts(const TimedStarts& startsS);
+
     bool active() const { return active_.has_value(); }
     // The pass the antennas point for, with its entry: the one tracked, else the earliest
-    // pass an AOS entry waits for; nothing when none waits.
+    // that an AOS entry waits for or a timed entry will track from its start (that part of
+    // the pass only); nothing when none waits.
     struct PointedPass {
         int k = 0;
         orbit::Pass pass;
@@ -174,6 +185,12 @@ class PassTracker {
         double searchAgainS = 0.0;
         // The plan needs a search that an earlier call left for later.
         bool searchPending = false;
+    };
+    // A timed entry's next start and the part of its satellite's pass it will track.
+    struct TimedPlan {
+        std::optional<double> startS;
+        bool searched = false;
+        std::optional<orbit::Pass> pass;  // from the start to LOS; none: not up then
     };
     struct Active {
         int k = 0;
@@ -212,6 +229,7 @@ class PassTracker {
     double dopplerRatePerS_;
     EntrySettings settings_;
     std::array<AosPlan, ScheduleTable::kSlots> plans_;
+    std::array<TimedPlan, ScheduleTable::kSlots> timed_;
     std::optional<Active> active_;
     // The time of the last service, to tell a clock set to another time from its steps.
     std::optional<double> lastServiceS_;

@@ -34,6 +34,11 @@ std::string padded(std::string text, std::size_t width) {
     return text.substr(0, width);
 }
 
+// Why the connection is not up, for a remark.
+std::string linkProblem(const RotatorReport& report) {
+    return report.problem.empty() ? "no connection to rotctld" : report.problem;
+}
+
 }  // namespace
 
 RotatorPilot::RotatorPilot(RotatorPort& port, Clock& clock, const orbit::RotatorHabits& habits,
@@ -123,24 +128,49 @@ void RotatorPilot::serviceAt(double unixTimeS) {
         return;
     }
     const orbit::FollowStep step = follower_.step(unixTimeS);
-    if (step.command) {
-        if (step.command->kind == orbit::RotatorCommand::Kind::Park) {
-            port_.park();
-        } else {
-            // Routes lie within the reach they were planned for; a park position given
-            // before the rotator reported a narrower reach may not.
-            const orbit::RotatorPosition& at = step.command->position;
-            port_.point({std::clamp(at.azimuthDeg, habits_.reach.minAzimuthDeg,
-                                    habits_.reach.maxAzimuthDeg),
-                         std::clamp(at.elevationDeg, habits_.reach.minElevationDeg,
-                                    habits_.reach.maxElevationDeg)});
-        }
-    }
+    if (step.command) send(*step.command);
     nextS_ = step.nextS;
     if (target_.has_value() || follower_.awayFromPark()) {
         const double lookS = unixTimeS + kLookAgainS;
         if (!nextS_ || *nextS_ > lookS) nextS_ = lookS;
     }
+}
+
+void RotatorPilot::send(const orbit::RotatorCommand& command) {
+    if (command.kind == orbit::RotatorCommand::Kind::Park) {
+        port_.park();
+        return;
+    }
+    // Routes lie within the reach they were planned for; a park position given before the
+    // rotator reported a narrower reach may not.
+    const orbit::RotatorPosition& at = command.position;
+    port_.point(
+        {std::clamp(at.azimuthDeg, habits_.reach.minAzimuthDeg, habits_.reach.maxAzimuthDeg),
+         std::clamp(at.elevationDeg, habits_.reach.minElevationDeg,
+                    habits_.reach.maxElevationDeg)});
+}
+
+void RotatorPilot::parkAtEnd(int boundMs) noexcept {
+    try {
+        const bool away = follower_.awayFromPark();
+        if (port_.report().link != RotatorReport::Link::Up) {
+            if (away) note("rotator not parked at the end: " + linkProblem(port_.report()));
+            return;
+        }
+        // A park the follower decided earlier may still wait to go out: it is awaited too.
+        if (const auto park = follower_.parkNow(clock_.unixTimeS())) send(*park);
+        if (port_.awaitCommands(boundMs)) return;
+        note("rotator not parked at the end: " +
+             (port_.report().link == RotatorReport::Link::Up
+                  ? "no answer in " + std::to_string(boundMs) + " ms"
+                  : linkProblem(port_.report())));
+    } catch (...) {
+        // Out of memory for a remark: the end goes on without it.
+    }
+}
+
+void RotatorPilot::note(const std::string& text) const {
+    if (trace_ != nullptr) trace_->note(text);
 }
 
 std::optional<std::int64_t> RotatorPilot::serviceDueMs() {

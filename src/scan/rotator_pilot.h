@@ -37,6 +37,11 @@ class RotatorPilot : public WaitService {
     void pointFor(const std::string& satellite, const SkyTrack& sky, const orbit::Pass& pass);
     // No pass to point for: the rotator is parked if it was sent away.
     void noPass();
+    // The program ends: a rotator sent away during the run and not parked since is parked
+    // now, and the answers to what was sent are awaited at most boundMs, so a rotctld that
+    // hangs never holds up the end. Nothing goes to a rotator that is not connected; what
+    // could not be done is remarked in the trace. Never throws.
+    void parkAtEnd(int boundMs) noexcept;
 
     // Steps the follower at a time (Unix seconds); the wait calls it through service().
     void serviceAt(double unixTimeS);
@@ -58,6 +63,9 @@ class RotatorPilot : public WaitService {
   private:
     void takeReportedReach();
     void plan();
+    // Hands a command of the follower to the rotator.
+    void send(const orbit::RotatorCommand& command);
+    void note(const std::string& text) const;
 
     RotatorPort& port_;
     Clock& clock_;

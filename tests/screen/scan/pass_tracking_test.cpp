@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -581,6 +582,11 @@ class FakeRotator : public RotatorPort {
     }
     void park() override { sent.push_back({clock_.unixTimeS(), true, {}}); }
     const RotatorReport& report() const override { return report_; }
+    // Every command is taken at once; a rotator that hangs answers none.
+    bool awaitCommands(int boundMs) override {
+        awaitedMs.push_back(boundMs);
+        return answering;
+    }
 
     struct Command {
         double unixTimeS;
@@ -589,36 +595,57 @@ class FakeRotator : public RotatorPort {
     };
     std::vector<Command> sent;
     RotatorReport report_;
+    std::vector<int> awaitedMs;
+    bool answering = true;
 
   private:
     Clock& clock_;
 };
 
-class RotatorScan : public PassTrackingScan {
+class RotatorScan : public PassTrackingScan, public Trace {
   protected:
-    // Runs the scan through the pass with a rotator, from five minutes before AOS to a
-    // minute after LOS; during calls at every step.
-    void runWithRotator(const std::function<void(FakeRotator&)>& during) {
+    void note(const std::string& text) override { notes.push_back(text); }
+    void TearDown() override {
+        if (pilot) rig().console.removeWaitService(*pilot);
+    }
+
+    // A rotator and its pilot with the given habits, served from the rig's wait (and
+    // remarking in notes) until the test ends.
+    void withRotator(const orbit::RotatorHabits& habits = {}) {
         rotator = std::make_unique<FakeRotator>(rig().clock);
-        orbit::RotatorHabits habits;
-        pilot =
-            std::make_unique<RotatorPilot>(*rotator, rig().clock, habits, false, false, nullptr);
+        pilot = std::make_unique<RotatorPilot>(*rotator, rig().clock, habits, false, false, this);
         rig().scan.rotator = pilot.get();
         rig().console.addWaitService(*pilot);
+    }
+    // Runs the scan through the pass with a rotator (withRotator's, unless the test made one),
+    // from five minutes before AOS until a time (a minute after LOS when none is given);
+    // during calls at every step.
+    void runWithRotator(const std::function<void(FakeRotator&)>& during,
+                        std::optional<double> untilS = std::nullopt) {
+        if (!pilot) withRotator();
         run(pass.aosUnixTimeS - 300.0, 50, [&] {
             during(*rotator);
             if (rig().clock.unixTimeS() > pass.aosUnixTimeS + 60.0 &&
                 rig().clock.unixTimeS() < pass.aosUnixTimeS + 62.0) {
                 rowDuringPass = rig().row(kRotatorStatusRow);
             }
-            stopAt(pass.losUnixTimeS + 60.0);
+            stopAt(untilS.value_or(pass.losUnixTimeS + 60.0));
         });
-        rig().console.removeWaitService(*pilot);
+    }
+    // The same scan without a rotator, on a fresh rig: the frames it sends.
+    std::vector<Frame> framesAlone(std::optional<double> untilS = std::nullopt) {
+        freshRig(&sky);
+        run(pass.aosUnixTimeS - 300.0, 50,
+            [&] { stopAt(untilS.value_or(pass.losUnixTimeS + 60.0)); });
+        std::vector<Frame> alone = frames;
+        freshRig(&sky);
+        return alone;
     }
 
     std::unique_ptr<FakeRotator> rotator;
     std::unique_ptr<RotatorPilot> pilot;
     std::string rowDuringPass;
+    std::vector<std::string> notes;
 };
 
 TEST_F(RotatorScan, ThePassIsPrePositionedFollowedAndParkedWithTheCatFramesUntouched) {
@@ -730,6 +757,159 @@ TEST_F(RotatorScan, ARefusedPositionIsSentAgainWithinAnInterval) {
                                       {rotator->sent[before].position.azimuthDeg,
                                        rotator->sent[before].position.elevationDeg}),
               3.0 + 1e-6);
+}
+
+// S mid-pass ends the tracks the rotator follows: the rotator is parked at the next wait of
+// the screen that follows (the satellite menu's), within the interval of the last position.
+TEST_F(RotatorScan, StoppingTheScanMidPassParksTheRotatorAtTheNextWait) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    const double stopS = pass.aosUnixTimeS + 100.0;
+    runWithRotator([](FakeRotator&) {}, stopS);
+    ASSERT_FALSE(rotator->sent.empty());
+    ASSERT_FALSE(rotator->sent.back().park);
+    const std::size_t followed = rotator->sent.size();
+
+    // The menu's wait ends with a key once the rotator has had a few seconds.
+    rig().terminal.beforeRead = [&] {
+        rig().clock.advanceMs(50);
+        const bool parked = rotator->sent.back().park;
+        if ((parked || rig().clock.unixTimeS() >= stopS + 5.0) && rig().terminal.keys.empty()) {
+            rig().terminal.type("Q");
+        }
+    };
+    rig().console.waitKey();
+    ASSERT_EQ(rotator->sent.size(), followed + 1);
+    EXPECT_TRUE(rotator->sent.back().park);
+    EXPECT_LT(rotator->sent.back().unixTimeS - stopS, 1.1);
+}
+
+// The program's end, however it comes: a rotator left on a pass is parked at once (K, or P
+// to the park position given), one at rest gets nothing, one not connected is left alone;
+// the answers are awaited within the bound, and what could not be done is remarked.
+TEST_F(RotatorScan, AtTheProgramsEndARotatorLeftOnAPassIsParked) {
+    struct Case {
+        const char* what;
+        double endAfterAosS;  // the scan stops then, and the program ends at once
+        std::optional<orbit::RotatorPosition> parkAt;
+        RotatorReport::Link link;
+        bool answering;
+        int parks;           // park commands sent at the end
+        const char* remark;  // in the trace; "" for none
+    };
+    const double afterLosS = pass.losUnixTimeS - pass.aosUnixTimeS + 30.0;
+    const Case cases[] = {
+        {"mid-pass", 100.0, std::nullopt, RotatorReport::Link::Up, true, 1, ""},
+        {"mid-pass, park position given", 100.0, orbit::RotatorPosition{180.0, 10.0},
+         RotatorReport::Link::Up, true, 1, ""},
+        {"parked after LOS", afterLosS, std::nullopt, RotatorReport::Link::Up, true, 0, ""},
+        {"rotctld gone", 100.0, std::nullopt, RotatorReport::Link::Down, true, 0,
+         "rotator not parked at the end: no connection to rotctld"},
+        {"rotctld hung", 100.0, std::nullopt, RotatorReport::Link::Up, false, 1,
+         "rotator not parked at the end: no answer in 1500 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (pilot) rig().console.removeWaitService(*pilot);
+        freshRig(&sky);
+        notes.clear();
+        entry(3, "ISS", "AOS", "USB", "LSB");
+        orbit::RotatorHabits habits;
+        habits.park = c.parkAt;
+        withRotator(habits);
+        rotator->answering = c.answering;
+        runWithRotator([](FakeRotator&) {}, pass.aosUnixTimeS + c.endAfterAosS);
+        rotator->report_.link = c.link;
+        const std::size_t before = rotator->sent.size();
+        const bool parkedBefore =
+            rotator->sent.back().park ||
+            (c.parkAt && rotator->sent.back().position ==
+                             RotatorAngles{c.parkAt->azimuthDeg, c.parkAt->elevationDeg});
+
+        pilot->parkAtEnd(1500);
+        ASSERT_EQ(rotator->sent.size(), before + static_cast<std::size_t>(c.parks));
+        if (c.parks == 1) {
+            EXPECT_FALSE(parkedBefore);
+            const FakeRotator::Command& last = rotator->sent.back();
+            if (c.parkAt) {
+                EXPECT_FALSE(last.park);
+                EXPECT_EQ(last.position, (RotatorAngles{180.0, 10.0}));
+            } else {
+                EXPECT_TRUE(last.park);
+            }
+        }
+        if (c.link == RotatorReport::Link::Up) {
+            EXPECT_EQ(rotator->awaitedMs, std::vector<int>{1500});
+        } else {
+            EXPECT_TRUE(rotator->awaitedMs.empty());
+        }
+        std::string remarks;
+        for (const std::string& note : notes) {
+            if (note.find("at the end") != std::string::npos) remarks += note;
+        }
+        EXPECT_EQ(remarks, c.remark);
+    }
+}
+
+// A timed entry whose minute comes while its satellite is up tracks the rest of that pass:
+// the rotator turns before the minute to where the satellite will be then, as for an AOS
+// entry, follows on and parks after LOS, the CAT frames as without a rotator. One whose
+// minute finds the satellite below the horizon tracks nothing, so nothing turns.
+TEST_F(RotatorScan, ATimedEntryIsPrePositionedToWhereItsTrackingWillBegin) {
+    const auto startText = [](double unixTimeS) {
+        const int minute = static_cast<int>(std::fmod(unixTimeS, 86400.0) / 60.0);
+        return std::to_string(minute / 60 * 100 + minute % 60);
+    };
+    const double startS = std::ceil((pass.aosUnixTimeS + 120.0) / 60.0) * 60.0;
+    entry(4, "ISS", startText(startS), "USB", "LSB");
+    const std::vector<Frame> alone = framesAlone();
+    ASSERT_FALSE(alone.empty());
+    runWithRotator([](FakeRotator&) {});
+    // The entry fires in its minute as without a rotator (the scan reaches it a step sooner
+    // or later, as the rotator's moments add steps) and tracks the pass to LOS.
+    const auto catOnAt = [&](const std::vector<Frame>& sent) {
+        const auto on =
+            std::find_if(sent.begin(), sent.end(), [](const Frame& f) { return f.isCatOn(); });
+        return on != sent.end() ? on->unixTimeS : 0.0;
+    };
+    EXPECT_NEAR(catOnAt(frames), catOnAt(alone), 1.5);
+    EXPECT_NEAR(static_cast<double>(frames.size()), static_cast<double>(alone.size()), 5.0);
+    EXPECT_TRUE(frames.back().isCatOff());
+
+    const auto& sent = rotator->sent;
+    ASSERT_GE(sent.size(), 10u);
+    // The clock shows the minute half a second before it: the tracking begins then.
+    const double beginS = startS - 0.5;
+    EXPECT_NEAR(sent.front().unixTimeS, beginS - 120.0, 0.1);
+    const orbit::Look atBegin = view->lookAt(beginS);
+    EXPECT_LT(orbit::pointingAngleDeg(
+                  {sent.front().position.azimuthDeg, sent.front().position.elevationDeg},
+                  {atBegin.angles.azimuthDeg, atBegin.angles.elevationDeg}),
+              0.5);
+    // It stands there until the tracking begins, then follows the satellite.
+    EXPECT_GE(sent[1].unixTimeS, beginS);
+    for (std::size_t i = 1; i + 1 < sent.size(); ++i) {
+        EXPECT_FALSE(sent[i].park) << i;
+        const orbit::Look look = view->lookAt(sent[i].unixTimeS + 0.5);
+        EXPECT_LT(
+            orbit::pointingAngleDeg({sent[i].position.azimuthDeg, sent[i].position.elevationDeg},
+                                    {look.angles.azimuthDeg, look.angles.elevationDeg}),
+            0.5)
+            << i;
+    }
+    EXPECT_TRUE(sent.back().park);
+    EXPECT_NEAR(sent.back().unixTimeS, pass.losUnixTimeS, 1.5);
+
+    // Minutes before AOS the set-up is made with CAT off and nothing is tracked.
+    rig().console.removeWaitService(*pilot);
+    freshRig(&sky);
+    pilot.reset();
+    const double belowS = std::floor((pass.aosUnixTimeS - 200.0) / 60.0) * 60.0;
+    entry(4, "ISS", startText(belowS), "USB", "LSB");
+    runWithRotator([](FakeRotator&) {}, belowS + 30.0);
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const Frame& f) {
+        return f.isCatOn() && f.unixTimeS >= belowS - 1.0;
+    }));
+    EXPECT_TRUE(rotator->sent.empty());
 }
 
 TEST(RotatorStatusText, AimPositionRouteAndConnection) {

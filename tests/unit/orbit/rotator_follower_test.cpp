@@ -171,5 +171,22 @@ TEST(RotatorFollowerTest, WhatWasSentIsSentAgainAfterItIsForgotten) {
     EXPECT_FALSE(none.nextS);
 }
 
+// As the program ends, a rotator on a pass is parked at once, the interval notwithstanding,
+// and only once; one at rest is left.
+TEST(RotatorFollowerTest, ParkNowParksARotatorAwayOnceAndLeavesOneAtRest) {
+    RotatorHabits habits;
+    RotatorFollower follower(habits);
+    EXPECT_FALSE(follower.parkNow(0.0));
+    const RotatorRoute route = planRotatorRoute(skyPass(200, 30, true, 300), habits.reach);
+    follower.setRoute(route);
+    const double sentS = route.startS() + 10.0;
+    ASSERT_TRUE(follower.step(sentS).command);
+    const auto park = follower.parkNow(sentS + 0.2);
+    ASSERT_TRUE(park);
+    EXPECT_EQ(park->kind, RotatorCommand::Kind::Park);
+    EXPECT_FALSE(follower.awayFromPark());
+    EXPECT_FALSE(follower.parkNow(sentS + 0.4));
+}
+
 }  // namespace
 }  // namespace orbctl::orbit

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fake_clock.h"
@@ -85,6 +87,22 @@ class Peer {
     std::string input_;
 };
 
+// The fake clock, whose monotonic scale can be made to follow real time as well, so that a
+// wait bounded on it ends.
+class TestClock : public testing::FakeClock {
+  public:
+    std::int64_t monotonicMs() override {
+        if (!realFrom_) return FakeClock::monotonicMs();
+        return FakeClock::monotonicMs() + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - *realFrom_)
+                                              .count();
+    }
+    void followRealTime() { realFrom_ = std::chrono::steady_clock::now(); }
+
+  private:
+    std::optional<std::chrono::steady_clock::time_point> realFrom_;
+};
+
 class RotctldClientTest : public ::testing::Test, public Trace {
   protected:
     RotctldClientTest() : client(ListenAddress{"127.0.0.1", peer.port()}, clock, this) {}
@@ -118,7 +136,7 @@ class RotctldClientTest : public ::testing::Test, public Trace {
     }
 
     Peer peer;
-    testing::FakeClock clock;
+    TestClock clock;
     std::vector<std::string> notes;
     RotctldClient client;
 };
@@ -206,6 +224,58 @@ TEST_F(RotctldClientTest, APeerThatHangsOrSendsNonsenseIsLeft) {
     peer.send(std::string(5000, 'x'));  // a line without end, longer than any reply
     ASSERT_TRUE(serviceUntil([&] { return client.report().link == Link::Down; }));
     EXPECT_EQ(client.report().problem, "a reply line longer than 1024 bytes");
+}
+
+// The program's end: the park asked goes out and its answer is awaited; with nothing asked
+// the wait ends at once.
+TEST_F(RotctldClientTest, AwaitingCommandsSendsWhatWaitsAndEndsWithItsAnswer) {
+    connect();
+    EXPECT_EQ(nextLine(), "p");
+    peer.send("10.00\n20.00\n");
+    ASSERT_TRUE(serviceUntil([&] { return client.report().position.has_value(); }));
+    clock.followRealTime();
+
+    client.park();
+    std::thread rotctld([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const auto line = peer.line()) {
+                if (*line == "K") peer.send("RPRT 0\n");
+                return;
+            }
+            ::usleep(1000);
+        }
+    });
+    const bool answered = client.awaitCommands(10000);
+    rotctld.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(notes.back(), "rotator K");
+    EXPECT_EQ(client.report().refusals, 0u);
+
+    EXPECT_TRUE(client.awaitCommands(10000));
+    EXPECT_FALSE(peer.line().has_value());
+}
+
+// A rotctld that does not answer holds the end no longer than the bound; one that hangs up
+// or is not connected ends the wait at once.
+TEST_F(RotctldClientTest, AwaitingCommandsEndsWithinTheBoundWhateverThePeerDoes) {
+    connect();
+    EXPECT_EQ(nextLine(), "p");  // never answered: the park waits behind it
+    clock.followRealTime();
+    client.park();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.awaitCommands(300));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(client.report().link, Link::Up);
+
+    peer.hangUp();
+    EXPECT_FALSE(client.awaitCommands(60000));
+    EXPECT_EQ(client.report().link, Link::Down);
+    client.park();
+    EXPECT_FALSE(client.awaitCommands(60000));
+    EXPECT_FALSE(peer.accept()) << "no new connection is made for it";
 }
 
 TEST(RotctldClientSetupTest, AnUnknownHostIsASettingsErrorNamingTheVariable) {

@@ -387,3 +387,54 @@ TEST_F(PassPlanner, EachCallSearchesOnePassAndAsksForTheNextCallAtOnce) {
 
 }  // namespace
 }  // namespace orbctl
+
+namespace orbctl {
+namespace {
+
+// Timed entries point the antennas for the pass their start falls in, from that start on;
+// each start is searched once, one entry a call, and again only when it moves.
+TEST_F(PassPlanner, TimedEntriesPointForThePassTheirStartFallsInSearchedOnceEachStart) {
+    int searches = 0;
+    SkyTracks tracks;
+    PassTracker::TimedStarts starts;
+    for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
+        table[k] = {"SAT" + std::to_string(k), "ON", "FM", 145.9f, "FM", 435.8f, "1200"};
+        tracks[static_cast<std::size_t>(k)] = std::make_unique<CountedTrack>(searches);
+        // Entry 5 starts mid-pass, entry 9 earlier still in the pass; the others before AOS.
+        starts[static_cast<std::size_t>(k)] = kAosS - 1000.0 + k;
+    }
+    starts[5] = kAosS + 200.0;
+    starts[9] = kAosS + 100.0;
+    PassTracker planner(table, std::move(tracks), 4.0);
+
+    for (int call = 1; call <= ScheduleTable::kEntries; ++call) {
+        SCOPED_TRACE(call);
+        planner.planTimedStarts(starts);
+        EXPECT_EQ(searches, call);
+        // While a search waits, the next call is asked for at once.
+        if (call < ScheduleTable::kEntries) {
+            EXPECT_EQ(planner.nextMomentS(), 0.0);
+        }
+    }
+    EXPECT_EQ(planner.nextMomentS(), std::nullopt);  // every start is known: nothing waits
+    auto pointed = planner.passToPointFor();
+    ASSERT_TRUE(pointed.has_value());
+    EXPECT_EQ(pointed->k, 9);
+    EXPECT_EQ(pointed->pass.aosUnixTimeS, kAosS + 100.0);
+    EXPECT_EQ(pointed->pass.losUnixTimeS, kLosS);
+
+    // Read again a little later (as in the step it comes due): the same start, no search.
+    starts[9] = kAosS + 100.5;
+    planner.planTimedStarts(starts);
+    EXPECT_EQ(searches, ScheduleTable::kEntries);
+    // Fired: its next start is a day on, searched once, and the pass of entry 5 is next.
+    starts[9] = kAosS + 100.0 + 86400.0;
+    EXPECT_EQ(planner.passToPointFor()->k, 9);
+    planner.planTimedStarts(starts);
+    EXPECT_EQ(searches, ScheduleTable::kEntries + 1);
+    EXPECT_EQ(planner.passToPointFor()->k, 5);
+    EXPECT_EQ(planner.passToPointFor()->pass.aosUnixTimeS, kAosS + 200.0);
+}
+
+}  // namespace
+}  // namespace orbctl
