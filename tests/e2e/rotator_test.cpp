@@ -72,6 +72,10 @@ class Rotctld {
         pid_ = -1;
     }
     bool running() const { return pid_ > 0; }
+    // Stops it without ending it: connections stay open and nothing is answered.
+    void freeze() const {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
 
   private:
     int port_;
@@ -258,6 +262,104 @@ TEST_F(RotatorTest, RotctldPointsThroughAPassAndIsFollowedAgainAfterARestart) {
     EXPECT_LE(largestGapInOutageS, std::max(largestGapS, 1.1));
     std::printf("%zu rotator commands, largest aim error %.2f deg, outage %.1f s\n",
                 commands.size(), largestErrorDeg, reconnectedS - lostS);
+}
+
+// The ways a run ends mid-pass: the scan stopped and the program quit, SIGTERM, SIGHUP,
+// Ctrl+C, and SIGTERM with rotctld hung. Each leaves the rotator parked (K after the end
+// began) but the hung one, whose end waits no longer than its bound and remarks the park
+// unanswered; the end itself is as without a rotator.
+TEST_F(RotatorTest, TheRotatorIsParkedWhenTheRunEndsMidPass) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!Rotctld::installed()) GTEST_SKIP() << "Hamlib's rotctld is not installed";
+    drive.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
+    const double aosS = firstAosS(drive);
+    ASSERT_GT(aosS, 0.0) << "--passes found no pass of the ISS";
+    // A minute into the pass, at the real speed: the scan follows it at once.
+    const std::string inPass = utcText(aosS + 60.0);
+
+    struct Ending {
+        const char* how;
+        int signo;  // 0: by keys
+        std::string keys;
+        bool hung;  // rotctld stops answering first
+    };
+    const Ending endings[] = {
+        {"S, then quit", 0, "S", false},
+        {"SIGTERM", SIGTERM, "", false},
+        {"SIGHUP", SIGHUP, "", false},
+        {"Ctrl+C", 0, "\x03", false},
+        {"SIGTERM, rotctld hung", SIGTERM, "", true},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.how);
+        TempDir dir;
+        SerialLine line;
+        std::string data = "\"ISS\",\"ON\",\"USB\",145.9,\"LSB\",435.8,\"AOS\"\r\n";
+        for (int k = 2; k <= 24; ++k) data += kDefaultLine;
+        dir.write("SATDATA.DAT", data);
+        dir.write("iss.tle", "ISS (ZARYA)\n" + kIssLine1 + "\n" + kIssLine2 + "\n");
+        const int port = freePort();
+        Rotctld rotctld(port, inPass);
+        rotctld.start();
+        ASSERT_TRUE(rotctld.running());
+
+        LaunchOptions o = options();
+        o.com1 = line.path();
+        o.drive = dir.path();
+        o.fakeTime = inPass;
+        o.env = {{"TZ", "UTC"},
+                 {"ORBCTL_QTH", "52.5208,13.375,40"},
+                 {"ORBCTL_ROTCTLD", std::to_string(port)},
+                 {"ORBCTL_TRACE", (dir.path() / "trace.log").string()}};
+        Session s(o);
+        toMainMenu(s, line);
+        s.type("S");
+        ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+        s.type("A");
+        const auto count = [&](const std::string& text) {
+            int n = 0;
+            for (const TraceLine& traced : traceLines(dir.read("trace.log").value_or(""))) {
+                n += traced.text.find(text) != std::string::npos;
+            }
+            return n;
+        };
+        // Tracked, and the rotator sent after the satellite.
+        ASSERT_TRUE(s.waitForTextAt(23, 1, "ISS ")) << s.screenText();
+        ASSERT_TRUE(s.waitFor([&] { return count("note rotator P ") >= 1; }, 4 * kDeadline))
+            << s.screenText();
+        ASSERT_EQ(count("note rotator K"), 0);
+        if (ending.hung) rotctld.freeze();
+
+        if (ending.signo != 0) {
+            s.signal(ending.signo);
+            // The park's bound is 1.5 s; the deadline leaves room for a loaded machine.
+            EXPECT_EQ(s.waitExit(2 * kDeadline), 128 + ending.signo) << s.screenText();
+        } else if (ending.keys == "S") {
+            s.type("S");
+            ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
+            // Parked from the satellite menu, before the program ends.
+            EXPECT_TRUE(s.waitFor([&] { return count("note rotator K") == 1; }, 2 * kDeadline));
+            s.type("Q");
+            ASSERT_TRUE(s.waitForTextAt(18, 25, "{Q}  quit")) << s.screenText();
+            quit(s);
+        } else {
+            s.type(ending.keys);
+            ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenText();
+            s.type("k");
+            EXPECT_EQ(s.waitExit(), 0);
+        }
+        // CAT off went out first, as without a rotator.
+        EXPECT_TRUE(line.waitForTail(kCatOffHex)) << line.hex();
+        const std::string trace = dir.read("trace.log").value_or("");
+        // A hung rotctld may not have answered the last query, so the park waits behind it.
+        if (!ending.hung) {
+            EXPECT_EQ(count("note rotator K"), 1) << trace;
+        }
+        EXPECT_EQ(count("rotator not parked at the end: no answer in 1500 ms"), ending.hung ? 1 : 0)
+            << trace;
+        EXPECT_EQ(count("rotator answered"), 0) << trace;
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace
