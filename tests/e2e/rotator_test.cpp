@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -331,9 +332,15 @@ TEST_F(RotatorTest, TheRotatorIsParkedWhenTheRunEndsMidPass) {
         if (ending.hung) rotctld.freeze();
 
         if (ending.signo != 0) {
+            const auto signalled = std::chrono::steady_clock::now();
             s.signal(ending.signo);
             // The park's bound is 1.5 s; the deadline leaves room for a loaded machine.
             EXPECT_EQ(s.waitExit(2 * kDeadline), 128 + ending.signo) << s.screenText();
+            std::printf(
+                "%s: ended %lld ms after the signal\n", ending.how,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - signalled)
+                                           .count()));
         } else if (ending.keys == "S") {
             s.type("S");
             ASSERT_TRUE(s.waitForTextAt(22, 10, "{Q} Top Menu")) << s.screenText();
