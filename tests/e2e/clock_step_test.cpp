@@ -105,15 +105,16 @@ class ClockStepTest : public ProgramTest {
     }
 
     const std::filesystem::path clockFile() const { return drive.path() / "clock"; }
+
+    // Set back 19 minutes in mid-pass, the satellite is not up at the new time: the tracking
+    // ends with CAT off and its row cleared, and the same pass is tracked again when the
+    // clock reaches its AOS once more. Then set forward past LOS to shortly before the next
+    // pass: the tracking ends the same way and the next pass is tracked at its AOS.
+    // monotonicSteps: the monotonic clock is set with the time of day (else it runs on).
+    void setBackAndForward(bool monotonicSteps);
 };
 
-// Set back 19 minutes in mid-pass, the satellite is not up at the new time: the tracking
-// ends with CAT off and its row cleared, and the same pass is tracked again when the clock
-// reaches its AOS once more. Then set forward past LOS to shortly before the next pass: the
-// tracking ends the same way and the next pass is tracked at its AOS.
-TEST_F(ClockStepTest, ASteppedClockEndsTheTrackingWithCatOffAndTheNextAosIsTracked) {
-    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
+void ClockStepTest::setBackAndForward(bool monotonicSteps) {
     const std::vector<std::string> passes = referencePassesOfTheDay(drive);
     ASSERT_GE(passes.size(), 2u) << "the reference script gave too few passes";
     double aosS[2] = {}, losS[2] = {};
@@ -128,10 +129,8 @@ TEST_F(ClockStepTest, ASteppedClockEndsTheTrackingWithCatOffAndTheNextAosIsTrack
 
     LaunchOptions o = options();
     runFastWithTrace(o, std::floor(aosS[0]) - 100.0, kSpeedUp, drive.path() / "trace.log");
-    // Setting the clock moves the time of day; the monotonic clock goes on as it was (with
-    // libfaketime's it would step too, which no system clock does).
     o.fakeTime.clear();
-    o.fakeMonotonic = false;
+    o.fakeMonotonic = monotonicSteps;
     o.fakeTimeFile = clockFile();
     setFakeTime(clockFile(),
                 utcText(std::floor(aosS[0]) - 100.0) + " x" + std::to_string(kSpeedUp));
@@ -163,6 +162,7 @@ TEST_F(ClockStepTest, ASteppedClockEndsTheTrackingWithCatOffAndTheNextAosIsTrack
 
     // Forward past its LOS, to a minute before the next pass.
     const double forwardS = std::floor(aosS[1]) - 60.0;
+    ASSERT_GT(forwardS, losS[0]);
     setFakeTime(clockFile(), utcText(forwardS) + " x" + std::to_string(kSpeedUp));
     const std::optional<std::size_t> endedForward = waitForEndByClock(s, *secondSetUp);
     ASSERT_TRUE(endedForward) << s.screenText();
@@ -198,6 +198,21 @@ TEST_F(ClockStepTest, ASteppedClockEndsTheTrackingWithCatOffAndTheNextAosIsTrack
     const double thirdOnS = catOnTimeBefore(lines, *thirdSetUp);
     EXPECT_GE(thirdOnS, aosS[1] - 0.05);
     EXPECT_LT(thirdOnS, aosS[1] + 2.0 * kSpeedUp);
+}
+
+// A system clock set to another time moves the time of day only; the monotonic clock runs on.
+TEST_F(ClockStepTest, ASteppedClockEndsTheTrackingWithCatOffAndTheNextAosIsTracked) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
+    setBackAndForward(false);
+}
+
+// libfaketime as it comes sets the monotonic clock with the time of day: a wait in progress
+// must not last for as long as the step back.
+TEST_F(ClockStepTest, AMonotonicClockSetBackWithTheTimeOfDayHoldsNothing) {
+    if (fakeTimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (!referenceAvailable()) GTEST_SKIP() << "python3-sgp4 is not installed";
+    setBackAndForward(true);
 }
 
 }  // namespace
