@@ -19,6 +19,8 @@ constexpr int kSpeedUp = 20;
 constexpr int kFastSpeedUp = 60;
 // How far the clock is set back in mid-pass.
 constexpr double kSetBackS = 19 * 60.0;
+// The most a loaded machine may delay the program's answer to a moment, in real seconds.
+constexpr double kLateRealS = 3.0;
 
 const std::string kCatOnLine = "write " + kCatOnHex;
 const std::string kCatOffLine = "write " + kCatOffHex;
@@ -53,8 +55,9 @@ class ClockStepTest : public ProgramTest {
         return n;
     }
 
-    // Waits until the n-th set-up of the ISS from trace line `from` on is followed by at least
-    // two Doppler updates and the status row names the satellite; gives the set-up's index.
+    // Waits until the first set-up of the ISS from trace line `from` on is followed by at
+    // least two Doppler updates and the status row names the satellite; gives the index of
+    // the set-up's note.
     std::optional<std::size_t> waitForTracking(Session& s, std::size_t from,
                                                std::chrono::milliseconds timeout) {
         std::optional<std::size_t> setUp;
@@ -178,26 +181,32 @@ void ClockStepTest::setBackAndForward(bool monotonicSteps) {
 
     lines = trace();
     // A loaded machine may wake the program late: each time is checked to the second on the
-    // side no delay can excuse, and within a real second or two on the other.
+    // side no delay can excuse, and within a few real seconds on the other (how promptly the
+    // program acts is for the screen tests, on their fake clock).
     const double firstOnS = catOnTimeBefore(lines, *firstSetUp);
     EXPECT_GE(firstOnS, aosS[0] - 0.05);
-    EXPECT_LT(firstOnS, aosS[0] + 2.0 * kSpeedUp);
+    EXPECT_LT(firstOnS, aosS[0] + kLateRealS * kSpeedUp);
 
     // Set back: ended at the new time, with CAT off and nothing more until the AOS.
     EXPECT_GE(lines[*endedBack].unixTimeS, backS);
-    EXPECT_LT(lines[*endedBack].unixTimeS, backS + 2.0 * kFastSpeedUp);
+    EXPECT_LT(lines[*endedBack].unixTimeS, backS + kLateRealS * kFastSpeedUp);
     expectEndedWithCatOffAlone(lines, *endedBack);
     const double secondOnS = catOnTimeBefore(lines, *secondSetUp);
     EXPECT_GE(secondOnS, aosS[0] - 0.05);
-    EXPECT_LT(secondOnS, aosS[0] + 2.0 * kFastSpeedUp);
+    EXPECT_LT(secondOnS, aosS[0] + kLateRealS * kFastSpeedUp);
 
     // Set forward: the same, and the next pass tracked from its AOS.
     EXPECT_GE(lines[*endedForward].unixTimeS, forwardS);
-    EXPECT_LT(lines[*endedForward].unixTimeS, forwardS + 2.0 * kSpeedUp);
+    EXPECT_LT(lines[*endedForward].unixTimeS, forwardS + kLateRealS * kSpeedUp);
     expectEndedWithCatOffAlone(lines, *endedForward);
     const double thirdOnS = catOnTimeBefore(lines, *thirdSetUp);
     EXPECT_GE(thirdOnS, aosS[1] - 0.05);
-    EXPECT_LT(thirdOnS, aosS[1] + 2.0 * kSpeedUp);
+    EXPECT_LT(thirdOnS, aosS[1] + kLateRealS * kSpeedUp);
+    std::printf(
+        "ended %.1f s after the step back and %.1f s after the step forward; CAT on "
+        "%.2f, %.2f and %.2f s after AOS (clock seconds)\n",
+        lines[*endedBack].unixTimeS - backS, lines[*endedForward].unixTimeS - forwardS,
+        firstOnS - aosS[0], secondOnS - aosS[0], thirdOnS - aosS[1]);
 }
 
 // A system clock set to another time moves the time of day only; the monotonic clock runs on.
