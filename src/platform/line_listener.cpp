@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "platform/steady_time.h"
 
 namespace orbctl {
 namespace {
@@ -27,12 +28,6 @@ std::string hostText(const ListenAddress& address) {
 SettingsError listenError(const ListenAddress& address, const std::string& why) {
     return SettingsError("ORBCTL_RIGCTLD: cannot listen on " + hostText(address) + ":" +
                          std::to_string(address.port) + ": " + why);
-}
-
-std::int64_t monotonicNowMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 bool wouldBlock(int error) {
@@ -268,7 +263,7 @@ std::vector<LineListener::Event> LineListener::service(std::int64_t nowMs) {
 }
 
 std::vector<LineListener::Event> LineListener::service() {
-    return service(monotonicNowMs());
+    return service(steadyNowMs());
 }
 
 void LineListener::drop(Client& client) {

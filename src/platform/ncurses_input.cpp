@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 
 #include "console/run_error.h"
 #include "platform/ncurses_state.h"
+#include "platform/steady_time.h"
 
 // NcursesTerminal's input: the bytes of the terminal decoded into PC key events, and the
 // program's one wait, in which the terminal is one source among the signal pipe and the
@@ -16,8 +16,7 @@ namespace orbctl {
 namespace {
 
 std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyNowMs();
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <sys/time.h>
 
-#include <chrono>
 #include <ctime>
+
+#include "platform/steady_time.h"
 
 namespace orbctl {
 
@@ -30,8 +31,7 @@ double SystemClock::unixTimeS() {
 }
 
 std::int64_t SystemClock::monotonicMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyNowMs();
 }
 
 void SystemClock::sleepFor(int milliseconds) {

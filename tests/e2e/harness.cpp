@@ -126,6 +126,16 @@ std::string sanitizerRuntime() {
 #endif
 }
 
+void setFakeTime(const std::filesystem::path& file, const std::string& time) {
+    const std::filesystem::path written = file.string() + ".new";
+    {
+        std::ofstream out(written, std::ios::trunc);
+        out << '@' << time << '\n';
+        if (!out.flush()) throw std::runtime_error("cannot write " + written.string());
+    }
+    std::filesystem::rename(written, file);
+}
+
 std::string fakeTimeLibrary() {
     for (const char* path :
          {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
@@ -327,14 +337,18 @@ Session::Session(const LaunchOptions& options) : emu_(std::make_unique<Emulator>
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
-    if (!options.fakeTime.empty()) {
+    if (!options.fakeTime.empty() || !options.fakeTimeFile.empty()) {
         std::string library = fakeTimeLibrary();
         if (library.empty()) throw std::runtime_error("libfaketime is not installed");
         // The address sanitizer's runtime must be the first library loaded, before the
         // clock library, or a sanitized program refuses to start.
         std::string runtime = sanitizerRuntime();
         env.push_back("LD_PRELOAD=" + (runtime.empty() ? library : runtime + ":" + library));
-        env.push_back("FAKETIME=@" + options.fakeTime);
+        if (!options.fakeTime.empty()) {
+            env.push_back("FAKETIME=@" + options.fakeTime);
+        } else {
+            env.push_back("FAKETIME_TIMESTAMP_FILE=" + options.fakeTimeFile.string());
+        }
         env.push_back("FAKETIME_NO_CACHE=1");
         // Timeouts and frame pacing keep real time; only the wall clock is moved.
         if (!options.fakeMonotonic) env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");

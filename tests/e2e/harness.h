@@ -110,8 +110,13 @@ struct LaunchOptions {
     // Start the clock at this local time ("2026-12-12 14:29:55") and let it run, through
     // libfaketime; the real clock when empty.
     std::string fakeTime;
-    // With a sped-up fakeTime ("... x20"): let the monotonic clock run as fast too, so the
-    // program's timed wake-ups keep their place in the faked time.
+    // Or the clock as this file says, in the same form (written with setFakeTime), read
+    // afresh at every reading: writing the file anew sets the clock of the running program.
+    // Used when fakeTime is empty.
+    std::filesystem::path fakeTimeFile;
+    // With a sped-up clock ("... x20"): let the monotonic clock run as fast too, so the
+    // program's timed wake-ups keep their place in the faked time. With fakeTimeFile, a
+    // clock set anew then moves the monotonic clock by as much (no system clock does).
     bool fakeMonotonic = false;
     // Standard output and error to these files instead of the terminal (when not empty).
     std::filesystem::path stdoutFile;
@@ -192,6 +197,11 @@ class Session {
     std::optional<int> status_;
     std::thread pump_;
 };
+
+// Writes a clock for LaunchOptions::fakeTimeFile ("2026-12-12 14:29:55 x20"): from the
+// moment the program next reads it, its clock starts there and runs at that speed. The file
+// is replaced whole, so the program never reads it half written.
+void setFakeTime(const std::filesystem::path& file, const std::string& time);
 
 // The path of libfaketime, or "" when it is not installed.
 std::string fakeTimeLibrary();
