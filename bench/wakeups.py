@@ -6,7 +6,15 @@ For each screen the program is left alone for --seconds (default 10) and two fig
 taken from /proc:
 
   wake-ups per second: the growth of voluntary_ctxt_switches + nonvoluntary_ctxt_switches
-                       in /proc/PID/status (every return from a sleep in the kernel is one);
+                       in /proc/PID/status, and the two apart:
+    sleeps:            the voluntary ones, every return from a sleep in the kernel (the
+                       program's own wake-ups);
+    preempted:         the nonvoluntary ones, the processor taken from the program while it
+                       runs. These are not wake-ups of the program: most come from the kernel
+                       worker that carries each write to a pseudo-terminal on to its reader
+                       (tmux here), which often runs at once on the writer's core; the rest
+                       from other work on a busy machine. They grow with the frames written,
+                       at most one per write;
   CPU:                 the growth of the first field of /proc/PID/schedstat (nanoseconds on
                        a core), as a share of one core.
 
@@ -65,13 +73,14 @@ def wait_for(text, timeout=10.0):
 
 
 def switches(pid):
+    """The voluntary and the nonvoluntary context switches of the process so far."""
     counts = {}
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             name, _, value = line.partition(":")
             if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
                 counts[name] = int(value)
-    return counts["voluntary_ctxt_switches"] + counts["nonvoluntary_ctxt_switches"]
+    return counts["voluntary_ctxt_switches"], counts["nonvoluntary_ctxt_switches"]
 
 
 def cpu_ns(pid):
@@ -84,7 +93,7 @@ def measure(pid, seconds):
     time.sleep(seconds)
     s1, c1, t1 = switches(pid), cpu_ns(pid), time.monotonic()
     span = t1 - t0
-    return (s1 - s0) / span, (c1 - c0) / 1e9 / span
+    return (s1[0] - s0[0]) / span, (s1[1] - s0[1]) / span, (c1 - c0) / 1e9 / span
 
 
 def drain(fd):
@@ -118,18 +127,21 @@ def main():
         tmux("-f", "/dev/null", "new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25",
              command)
         pid = int(tmux("display", "-p", "-t", SESSION, "#{pane_pid}").strip())
-        print("%-16s %12s %10s" % ("screen", "wake-ups/s", "CPU"))
+        print("%-16s %12s %8s %10s %10s" % ("screen", "wake-ups/s", "sleeps", "preempted",
+                                              "CPU"))
         for name, route, shown, leave, goal in SCREENS:
             for key in route:
                 tmux("send-keys", "-t", SESSION, key)
             wait_for(shown)
             time.sleep(0.5)  # let the screen settle after the keys
             if not wanted or name in wanted:
-                rate, cpu = measure(pid, args.seconds)
+                sleeps, preempted, cpu = measure(pid, args.seconds)
+                rate = sleeps + preempted
                 good = rate <= goal and cpu < 0.01
                 ok = ok and good
-                print("%-16s %12.1f %9.2f%%  (goal <= %d/s, < 1%%)%s" %
-                      (name, rate, cpu * 100, goal, "" if good else "  OVER"), flush=True)
+                print("%-16s %12.1f %8.1f %10.1f %9.2f%%  (goal <= %d/s, < 1%%)%s" %
+                      (name, rate, sleeps, preempted, cpu * 100, goal,
+                       "" if good else "  OVER"), flush=True)
             for key in leave:
                 tmux("send-keys", "-t", SESSION, key)
                 time.sleep(0.3)
