@@ -2,7 +2,7 @@
 """Measures how often the real program wakes up, and the CPU it uses, on each screen that
 waits for the operator.
 
-For each screen the program is left alone for --seconds (default 10) and two figures are
+For each screen the program is left alone for --seconds (default 10) and these figures are
 taken from /proc:
 
   wake-ups per second: the growth of voluntary_ctxt_switches + nonvoluntary_ctxt_switches
