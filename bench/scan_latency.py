@@ -8,7 +8,10 @@
            there, and the offset from the true minute start is shown as well;
   CPU:     share of one core used while the scan runs without firing (goal: under 1%);
   wake-ups: per second in the same window, from the voluntary and nonvoluntary context
-           switches of /proc/PID/status (goal: at most 40).
+           switches of /proc/PID/status (goal: at most 40), and the voluntary ones alone
+           (sleeps: the program's own wake-ups; the nonvoluntary ones are the processor
+           taken from it while it runs, mostly by the kernel worker that carries each frame
+           written to the terminal on to tmux; see bench/wakeups.py).
 
 The program runs in a private tmux server (80x25); COM1 is a pseudo-terminal whose other
 side this script reads, stamping every chunk with the real time. libfaketime shifts the
@@ -111,14 +114,15 @@ def cpu_seconds(pid):
 
 
 def switches(pid):
-    # Every return from a sleep in the kernel is a context switch: their sum counts wake-ups.
-    total = 0
+    # Every return from a sleep in the kernel is a voluntary context switch; a nonvoluntary
+    # one is the processor taken away while the program runs. Gives both.
+    counts = {}
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             name, _, value = line.partition(":")
             if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
-                total += int(value)
-    return total
+                counts[name] = int(value)
+    return counts["voluntary_ctxt_switches"], counts["nonvoluntary_ctxt_switches"]
 
 
 def trial(binary, number, entry, lead, cpu_window):
@@ -160,7 +164,7 @@ def trial(binary, number, entry, lead, cpu_window):
         if time.time() > real_minute_start - 0.5:
             raise RuntimeError("the scan started too late; raise --lead")
 
-        cpu = wakeups = None
+        cpu = wakeups = sleeps = None
         if cpu_window > 0:
             # Measure while nothing fires: ends at least half a second before 14:30.
             window = min(cpu_window, real_minute_start - 0.5 - time.time())
@@ -168,7 +172,9 @@ def trial(binary, number, entry, lead, cpu_window):
             time.sleep(window)
             span = time.monotonic() - t0
             cpu = (cpu_seconds(pid) - c0) / span
-            wakeups = (switches(pid) - w0) / span
+            w1 = switches(pid)
+            sleeps = (w1[0] - w0[0]) / span
+            wakeups = sleeps + (w1[1] - w0[1]) / span
 
         deadline = real_minute_start + 3
         while time.time() < deadline:
@@ -187,7 +193,7 @@ def trial(binary, number, entry, lead, cpu_window):
         for key in ("Q", "Q", "Enter"):
             tmux("send-keys", "-t", session, key)
             time.sleep(0.3)
-        return latency, cpu, wakeups
+        return latency, cpu, wakeups, sleeps
     finally:
         tmux("kill-session", "-t", session, check=False)
         os.close(slave)
@@ -210,19 +216,22 @@ def main():
     if not os.path.exists(FAKETIME_LIB):
         sys.exit("libfaketime is needed (Debian package faketime)")
 
-    latencies, cpus, wakeups = [], [], []
+    latencies, cpus, wakeups, sleeps = [], [], [], []
     try:
         for n in range(args.trials):
             entry = random.randint(1, 24)
-            latency, cpu, rate = trial(args.binary, n, entry, args.lead, args.cpu_seconds)
+            latency, cpu, rate, slept = trial(args.binary, n, entry, args.lead,
+                                              args.cpu_seconds)
             latencies.append(latency)
             if cpu is not None:
                 cpus.append(cpu)
                 wakeups.append(rate)
+                sleeps.append(slept)
             print("trial %d: entry %2d  latency %6.1f ms (%+6.1f ms from the true minute start)"
                   "  cpu %s  wake-ups %s" % (n + 1, entry, latency * 1000, latency * 1000 - 500,
                    "%.2f%%" % (cpu * 100) if cpu is not None else "-",
-                   "%.0f/s" % rate if rate is not None else "-"), flush=True)
+                   "%.0f/s (sleeps %.1f/s)" % (rate, slept) if rate is not None else "-"),
+                  flush=True)
     finally:
         tmux("kill-server", check=False)
     if not latencies:
@@ -233,8 +242,9 @@ def main():
     if cpus:
         print("cpu while scanning: mean %.2f%%, max %.2f%% of one core (goal < 1%%)" %
               (sum(cpus) / len(cpus) * 100, max(cpus) * 100))
-        print("wake-ups while scanning: mean %.0f/s, max %.0f/s (goal <= 40/s)" %
-              (sum(wakeups) / len(wakeups), max(wakeups)))
+        print("wake-ups while scanning: mean %.0f/s, max %.0f/s (goal <= 40/s); sleeps alone: "
+              "mean %.1f/s, max %.1f/s" % (sum(wakeups) / len(wakeups), max(wakeups),
+                                            sum(sleeps) / len(sleeps), max(sleeps)))
     ok = worst < 0.02 and (not cpus or (max(cpus) < 0.01 and max(wakeups) <= 40))
     print("PASS" if ok else "FAIL")
     return 0 if ok else 1

@@ -2,11 +2,23 @@
 """Measures how often the real program wakes up, and the CPU it uses, on each screen that
 waits for the operator.
 
-For each screen the program is left alone for --seconds (default 10) and two figures are
+For each screen the program is left alone for --seconds (default 10) and these figures are
 taken from /proc:
 
   wake-ups per second: the growth of voluntary_ctxt_switches + nonvoluntary_ctxt_switches
-                       in /proc/PID/status (every return from a sleep in the kernel is one);
+                       in /proc/PID/status, and the two apart:
+    sleeps:            the voluntary ones, every return from a sleep in the kernel (the
+                       program's own wake-ups);
+    preempted:         the nonvoluntary ones, the processor taken from the program while it
+                       runs. These are not wake-ups of the program: most come from the kernel
+                       worker that carries each write to a pseudo-terminal on to its reader
+                       (tmux here), which often runs at once on the writer's core; the rest
+                       from other work on a busy machine. They grow with the frames written,
+                       at most one per write;
+  writes per sleep:    the growth of syscw in /proc/PID/io (write calls) per voluntary switch.
+                       Nothing is sent to the transceiver on these screens, so every write is
+                       the terminal's: one per screen shown when each shown screen goes out
+                       whole, as it should (below 1 where some waits show nothing new);
   CPU:                 the growth of the first field of /proc/PID/schedstat (nanoseconds on
                        a core), as a share of one core.
 
@@ -65,13 +77,23 @@ def wait_for(text, timeout=10.0):
 
 
 def switches(pid):
+    """The voluntary and the nonvoluntary context switches of the process so far."""
     counts = {}
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             name, _, value = line.partition(":")
             if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
                 counts[name] = int(value)
-    return counts["voluntary_ctxt_switches"] + counts["nonvoluntary_ctxt_switches"]
+    return counts["voluntary_ctxt_switches"], counts["nonvoluntary_ctxt_switches"]
+
+
+def write_calls(pid):
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            name, _, value = line.partition(":")
+            if name == "syscw":
+                return int(value)
+    raise RuntimeError("no syscw in /proc/%d/io" % pid)
 
 
 def cpu_ns(pid):
@@ -80,11 +102,13 @@ def cpu_ns(pid):
 
 
 def measure(pid, seconds):
-    s0, c0, t0 = switches(pid), cpu_ns(pid), time.monotonic()
+    s0, w0, c0, t0 = switches(pid), write_calls(pid), cpu_ns(pid), time.monotonic()
     time.sleep(seconds)
-    s1, c1, t1 = switches(pid), cpu_ns(pid), time.monotonic()
+    s1, w1, c1, t1 = switches(pid), write_calls(pid), cpu_ns(pid), time.monotonic()
     span = t1 - t0
-    return (s1 - s0) / span, (c1 - c0) / 1e9 / span
+    sleeps = s1[0] - s0[0]
+    writes_per_sleep = (w1 - w0) / sleeps if sleeps else 0.0
+    return (sleeps / span, (s1[1] - s0[1]) / span, writes_per_sleep, (c1 - c0) / 1e9 / span)
 
 
 def drain(fd):
@@ -118,18 +142,21 @@ def main():
         tmux("-f", "/dev/null", "new-session", "-d", "-s", SESSION, "-x", "80", "-y", "25",
              command)
         pid = int(tmux("display", "-p", "-t", SESSION, "#{pane_pid}").strip())
-        print("%-16s %12s %10s" % ("screen", "wake-ups/s", "CPU"))
+        print("%-16s %12s %8s %10s %8s %10s" % ("screen", "wake-ups/s", "sleeps", "preempted",
+                                                   "writes", "CPU"))
         for name, route, shown, leave, goal in SCREENS:
             for key in route:
                 tmux("send-keys", "-t", SESSION, key)
             wait_for(shown)
             time.sleep(0.5)  # let the screen settle after the keys
             if not wanted or name in wanted:
-                rate, cpu = measure(pid, args.seconds)
+                sleeps, preempted, writes, cpu = measure(pid, args.seconds)
+                rate = sleeps + preempted
                 good = rate <= goal and cpu < 0.01
                 ok = ok and good
-                print("%-16s %12.1f %9.2f%%  (goal <= %d/s, < 1%%)%s" %
-                      (name, rate, cpu * 100, goal, "" if good else "  OVER"), flush=True)
+                print("%-16s %12.1f %8.1f %10.1f %8.2f %9.2f%%  (goal <= %d/s, < 1%%)%s" %
+                      (name, rate, sleeps, preempted, writes, cpu * 100, goal,
+                       "" if good else "  OVER"), flush=True)
             for key in leave:
                 tmux("send-keys", "-t", SESSION, key)
                 time.sleep(0.3)

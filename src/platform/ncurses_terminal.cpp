@@ -81,7 +81,6 @@ void NcursesTerminal::State::setUp() {
     raw();  // Ctrl+C is a key, not an interrupt
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     // Without this an update stops half way when a key is waiting.
     typeahead(-1);
@@ -97,6 +96,16 @@ void NcursesTerminal::State::setUp() {
     TerminalSignals::appendRestoreText("\r\n");
     TerminalSignals::setActive(true);
     setCursorVisibility(0);
+    // Until its screen has once been left and taken up again, ncurses (6.4) writes its output
+    // to the terminal after every cursor movement, so one frame of the scan took three writes
+    // and a full screen one per row, each waking whoever reads the terminal. Leaving the screen
+    // here, before anything is drawn, lets the first present take it up again; from then on a
+    // present is one write. Left after the cursor is hidden, so that the way back hides it on
+    // the program's screen, not on the one the shell gets back.
+    endwin();
+    // Leaving the screen turns the keypad's application mode off, and taking it up again does
+    // not turn it back on.
+    keypad(stdscr, TRUE);
 }
 
 void NcursesTerminal::restore() noexcept {
