@@ -36,6 +36,7 @@ class SimClock : public Clock {
     double unixTimeS() override { return timeS; }
     std::int64_t monotonicMs() override { return static_cast<std::int64_t>(timeS * 1000.0); }
     void sleepFor(int) override {}
+    long utcOffsetSAt(double) override { return 0; }
     double timeS = 0.0;
 };
 

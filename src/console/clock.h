@@ -31,6 +31,9 @@ class Clock {
     virtual std::int64_t monotonicMs() = 0;
     // Pauses for the given number of milliseconds (a fake clock advances instead).
     virtual void sleepFor(int milliseconds) = 0;
+    // How many seconds local time is ahead of UTC at the given moment, as the time zone has
+    // it then: a daylight-saving change between now and then is counted.
+    virtual long utcOffsetSAt(double unixTimeS) = 0;
 };
 
 // MM-DD-YYYY.

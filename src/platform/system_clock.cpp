@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <cmath>
 #include <ctime>
 
 #include "platform/steady_time.h"
@@ -39,6 +40,13 @@ void SystemClock::sleepFor(int milliseconds) {
     timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0) {
     }
+}
+
+long SystemClock::utcOffsetSAt(double unixTimeS) {
+    std::tm parts{};
+    const auto seconds = static_cast<time_t>(std::floor(unixTimeS));
+    if (localtime_r(&seconds, &parts) == nullptr) return 0;
+    return parts.tm_gmtoff;
 }
 
 }  // namespace orbctl

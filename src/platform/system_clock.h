@@ -11,6 +11,7 @@ class SystemClock : public Clock {
     double unixTimeS() override;
     std::int64_t monotonicMs() override;
     void sleepFor(int milliseconds) override;
+    long utcOffsetSAt(double unixTimeS) override;
 };
 
 }  // namespace orbctl

@@ -85,10 +85,9 @@ std::string countdownText(const orbit::Pass& pass, double nowS) {
     return durationText(std::round(pass.aosUnixTimeS) - shownNowS);
 }
 
-std::string localTimeText(const LocalTime& nowLocal, double nowS, double thenS) {
-    const long nowOfDay = nowLocal.hour * 3600L + nowLocal.minute * 60L + nowLocal.second;
-    const long ahead = std::lround(thenS - std::floor(nowS));
-    const long ofDay = ((nowOfDay + ahead) % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
+std::string localTimeText(double unixTimeS, long utcOffsetS) {
+    const long local = std::lround(unixTimeS) + utcOffsetS;
+    const long ofDay = (local % kSecondsPerDay + kSecondsPerDay) % kSecondsPerDay;
     char text[16];
     std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", ofDay / 3600, ofDay / 60 % 60,
                   ofDay % 60);

@@ -61,9 +61,9 @@ std::string countdownText(const orbit::Pass& pass, double nowS);
 // Minutes and seconds, with hours in front from an hour on ("5:07", "1:02:03"); a negative
 // time counts as 0.
 std::string durationText(double seconds);
-// The local time of day (HH:MM:SS) at thenS, from a reading of the local clock at nowS, so
-// the list keeps the clock's own time zone.
-std::string localTimeText(const LocalTime& nowLocal, double nowS, double thenS);
+// The local time of day (HH:MM:SS) at a moment, with the time zone's offset from UTC at that
+// moment (Clock::utcOffsetSAt), rounded to the nearest second.
+std::string localTimeText(double unixTimeS, long utcOffsetS);
 
 // True when nowS lies within the pass.
 inline bool inPass(const orbit::Pass& pass, double nowS) {

@@ -77,6 +77,11 @@ std::string fixed(double value, int decimals, int width = 0) {
     return text;
 }
 
+// The local time of day at a moment, in the zone's offset of that moment.
+std::string localTimeAt(Clock& clock, double unixTimeS) {
+    return localTimeText(unixTimeS, clock.utcOffsetSAt(unixTimeS));
+}
+
 // The text placed into an 80-column line at a 1-based column, cut at the line's end.
 void place(std::string& line, int column, std::string_view text) {
     const auto at = static_cast<std::size_t>(column - 1);
@@ -84,12 +89,12 @@ void place(std::string& line, int column, std::string_view text) {
     line.replace(at, std::min(text.size(), line.size() - at), text.substr(0, line.size() - at));
 }
 
-std::string listLine(const ScheduleSatellite& satellite, const ComingPass& coming,
-                     const LocalTime& nowLocal, double nowS) {
+std::string listLine(const ScheduleSatellite& satellite, const ComingPass& coming, Clock& clock,
+                     double nowS) {
     std::string line(80, ' ');
     const orbit::Pass& pass = coming.pass;
     place(line, kNameColumn, satellite.name.substr(0, kNameWidth));
-    place(line, kAosColumn, localTimeText(nowLocal, nowS, pass.aosUnixTimeS));
+    place(line, kAosColumn, localTimeAt(clock, pass.aosUnixTimeS));
     place(line, kCountdownColumn, countdownText(pass, nowS));
     place(line, kDurationColumn,
           durationText(std::round(pass.losUnixTimeS) - std::round(pass.aosUnixTimeS)));
@@ -192,20 +197,19 @@ void drawLiveFigures(Console& console, const ScheduleSatellite& satellite,
 }
 
 void drawDetails(Console& console, const ScheduleSatellite& satellite, const ScheduleEntry& entry,
-                 const SatelliteSettings* settings, const orbit::Pass& pass,
-                 const LocalTime& nowLocal, double nowS) {
+                 const SatelliteSettings* settings, const orbit::Pass& pass, double nowS) {
     setColors(console, kHeader);
     writeAt(console, kPlotRow, kDetailColumn,
             satellite.name + "  (ENTRY " + std::to_string(satellite.entry) + ")");
     setColors(console, kPage);
     writeAt(console, 13, kDetailColumn,
-            "AOS " + localTimeText(nowLocal, nowS, pass.aosUnixTimeS) + "  AZ " +
+            "AOS " + localTimeAt(console.clock(), pass.aosUnixTimeS) + "  AZ " +
                 fixed(pass.aosAzimuthDeg, 1, 5));
     writeAt(console, 14, kDetailColumn,
-            "MAX " + localTimeText(nowLocal, nowS, pass.maxElevationUnixTimeS) + "  EL " +
+            "MAX " + localTimeAt(console.clock(), pass.maxElevationUnixTimeS) + "  EL " +
                 fixed(pass.maxElevationDeg, 1, 5));
     writeAt(console, 15, kDetailColumn,
-            "LOS " + localTimeText(nowLocal, nowS, pass.losUnixTimeS) + "  AZ " +
+            "LOS " + localTimeAt(console.clock(), pass.losUnixTimeS) + "  AZ " +
                 fixed(pass.losAzimuthDeg, 1, 5));
     if (inPass(pass, nowS)) {
         drawLiveFigures(console, satellite, entry, settings, nowS);
@@ -362,15 +366,15 @@ class PassViewScreen {
                     "NO PASSES OF THE SCHEDULE'S SATELLITES IN THE NEXT 24 HOURS");
             return;
         }
-        drawList(now, nowS);
+        drawList(nowS);
         const ComingPass& coming = passes_[selected_];
         const ScheduleSatellite& satellite = sky_.satellites[coming.satellite];
         drawPlot(console_, drawSkyPlot(marksOf(satellite.view, coming.pass, nowS)));
         drawDetails(console_, satellite, table_[satellite.entry], settingsOf(satellite),
-                    coming.pass, now, nowS);
+                    coming.pass, nowS);
     }
 
-    void drawList(const LocalTime& now, double nowS) {
+    void drawList(double nowS) {
         setColors(console_, kHeader);
         std::string header(80, ' ');
         place(header, kNameColumn, "SATELLITE");
@@ -392,7 +396,7 @@ class PassViewScreen {
             setColors(console_, i == selected_ ? kSelected : i == 0 ? kNextPass : kPage);
             const ComingPass& coming = passes_[i];
             writeAt(console_, kFirstListRow + static_cast<int>(i - first), 1,
-                    listLine(sky_.satellites[coming.satellite], coming, now, nowS));
+                    listLine(sky_.satellites[coming.satellite], coming, console_.clock(), nowS));
         }
         setColors(console_, kPage);
         writeAt(console_, kCountRow, kNameColumn,

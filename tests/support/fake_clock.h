@@ -13,6 +13,8 @@ class FakeClock : public Clock {
     LocalTime now() override;
     double unixTimeS() override;
     std::int64_t monotonicMs() override { return monotonicMs_; }
+    // The fake's local time is UTC.
+    long utcOffsetSAt(double) override { return 0; }
     void sleepFor(int milliseconds) override {
         totalSleptMs += milliseconds;
         advanceMs(milliseconds);

@@ -84,14 +84,13 @@ TEST_F(PassViewTest, ListsThePassSearchWithTheNextPassSelectedAndDownMovesTheSel
     EXPECT_EQ(first.textAt(1, 61, 20), "12-12-2026  00:01:00");
     EXPECT_EQ(testing::rightTrimmed(first.textAt(3, 1, 80)),
               " SATELLITE  AOS       AOS IN          DURATION MAX EL AOS AZ LOS AZ");
-    const LocalTime now = rig.clock.now();
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         const orbit::Pass& pass = passes[static_cast<std::size_t>(i)].pass;
         const std::string& name =
             listed.satellites[passes[static_cast<std::size_t>(i)].satellite].name;
         EXPECT_EQ(testing::rightTrimmed(first.textAt(4 + i, 2, 10)), name.substr(0, 10));
-        EXPECT_EQ(first.textAt(4 + i, 13, 8), localTimeText(now, nowS, pass.aosUnixTimeS));
+        EXPECT_EQ(first.textAt(4 + i, 13, 8), localTimeText(pass.aosUnixTimeS, 0));
         EXPECT_EQ(testing::rightTrimmed(first.textAt(4 + i, 23, 15)), countdownText(pass, nowS));
         char maxEl[16];
         std::snprintf(maxEl, sizeof maxEl, "%6.1f", pass.maxElevationDeg);
@@ -342,8 +341,7 @@ TEST_F(PassViewTest, TheListFollowsTheClock) {
                   "PASS 1 OF " + std::to_string(before.size()));
         EXPECT_EQ(testing::rightTrimmed(screens[1].textAt(11, 2, 30)),
                   "PASS 1 OF " + std::to_string(after.size()));
-        EXPECT_EQ(screens[1].textAt(4, 13, 8),
-                  localTimeText(rig.clock.now(), laterS, after.at(0).pass.aosUnixTimeS));
+        EXPECT_EQ(screens[1].textAt(4, 13, 8), localTimeText(after.at(0).pass.aosUnixTimeS, 0));
     }
 }
 

@@ -124,13 +124,26 @@ TEST(PassListTextTest, CountdownToAosOrInPassToLos) {
     EXPECT_EQ(durationText(3600.0), "1:00:00");
 }
 
-TEST(PassListTextTest, LocalTimesFollowTheClockAcrossMidnight) {
-    const LocalTime late{2026, 12, 12, 23, 59, 30, 0};
-    const double nowS = 1'000'000.0;
-    EXPECT_EQ(localTimeText(late, nowS, nowS), "23:59:30");
-    EXPECT_EQ(localTimeText(late, nowS, nowS + 45.0), "00:00:15");
-    EXPECT_EQ(localTimeText(late, nowS, nowS + 86'400.0 + 30.4), "00:00:00");
-    EXPECT_EQ(localTimeText(late, nowS, nowS - 3600.0), "22:59:30");
+TEST(PassListTextTest, LocalTimesTakeTheZoneOffsetAndWrapAtMidnight) {
+    // 2026-12-12 23:59:30 UTC.
+    const double lateS = 1'797'119'970.0;
+    struct Case {
+        double unixTimeS;
+        long utcOffsetS;
+        const char* text;
+    } const cases[] = {
+        {lateS, 0, "23:59:30"},
+        {lateS + 45.0, 0, "00:00:15"},
+        {lateS + 86'400.0 + 30.4, 0, "00:00:00"},
+        {lateS - 3600.0, 0, "22:59:30"},
+        {lateS, 3600, "00:59:30"},
+        {lateS, -5 * 3600, "18:59:30"},
+        {lateS + 0.5, 5 * 3600 + 1800, "05:29:31"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(localTimeText(c.unixTimeS, c.utcOffsetS), c.text)
+            << c.unixTimeS << " " << c.utcOffsetS;
+    }
 }
 
 }  // namespace
