@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -153,6 +154,14 @@ class ScanRun {
     int dueEntry(int clockMinute, double nowS, bool& atAos);
     // Sets an entry up (tracked or plain); the scan then starts again at entry 1.
     void fire(int due, bool atAos, double nowS);
+    // After a set-up, before the next step: one turn of the wait that does not sleep, so the
+    // ending signals, Ctrl+C and the other services are looked at between the set-ups of a
+    // burst (many entries due at once) instead of after the last. A key read here is kept
+    // for the key test of the next step that has one, as if it had waited in the keyboard.
+    void lookBetweenSetUps();
+    // True when an S read between set-ups waits for its key test: no entry fires until then,
+    // so the scan stops after the set-up it was pressed in, never within one.
+    bool stopWaits() const;
     // The moments on the monotonic scale at which the scan must act, seen from a reading:
     // an entry's start minute (and the port's reopen just before it), the next AOS or
     // Doppler update.
@@ -169,6 +178,7 @@ class ScanRun {
     RotatorRow rotator_;
     int k_ = 1;
     bool hidden_ = false;
+    std::deque<std::string> heldKeys_;
     // The last change of the tracking row while hidden.
     TrackingPlan::Row hiddenRow_ = TrackingPlan::Row::Keep;
     std::string hiddenRowText_;
@@ -191,22 +201,22 @@ class ScanRun::Underneath : public WaitService {
         return earliest;
     }
 
+    // At most one set-up per call: when more entries are due, serviceDueMs asks for the
+    // next call at once, and the wait looks at the keys and the ending signals in between.
     void service() override {
         Clock& clock = scan_.scan_.console.clock();
-        for (;;) {
-            const LocalTime now = clock.now();
-            const double nowS = clock.unixTimeS();
-            scan_.apply(scan_.tracker_.service(nowS));
-            scan_.rotator_.step(now, nowS, scan_.fired_, true);
-            bool atAos = false;
-            const int due = scan_.dueEntry(clockMinuteOf(timeText(now)), nowS, atAos);
-            if (due == 0) {
-                if (auto ms = msUntilNextDue(scan_.table_, now, scan_.fired_)) {
-                    if (*ms > 0 && *ms <= kPortLeadMs) scan_.scan_.link.prepareCatOn();
-                }
-                return;
-            }
+        const LocalTime now = clock.now();
+        const double nowS = clock.unixTimeS();
+        scan_.apply(scan_.tracker_.service(nowS));
+        scan_.rotator_.step(now, nowS, scan_.fired_, true);
+        bool atAos = false;
+        const int due = scan_.dueEntry(clockMinuteOf(timeText(now)), nowS, atAos);
+        if (due != 0) {
             scan_.fire(due, atAos, nowS);
+            return;
+        }
+        if (auto ms = msUntilNextDue(scan_.table_, now, scan_.fired_)) {
+            if (*ms > 0 && *ms <= kPortLeadMs) scan_.scan_.link.prepareCatOn();
         }
     }
 
@@ -296,6 +306,18 @@ void ScanRun::fire(int due, bool atAos, double nowS) {
     k_ = 1;
 }
 
+void ScanRun::lookBetweenSetUps() {
+    Console& console = scan_.console;
+    console.wakeAt(console.clock().monotonicMs());
+    std::string key = console.pollKey();
+    if (!key.empty()) heldKeys_.push_back(std::move(key));
+}
+
+bool ScanRun::stopWaits() const {
+    return std::any_of(heldKeys_.begin(), heldKeys_.end(),
+                       [](const std::string& key) { return isKeyLetter(key, 'S'); });
+}
+
 void ScanRun::askWakeUps(const LocalTime& now, double nowS, std::int64_t monotonicMs,
                          const std::function<void(std::int64_t)>& wakeAt) const {
     if (auto due = msUntilNextDue(table_, now, fired_)) {
@@ -352,10 +374,11 @@ void ScanRun::run() {
         const int clockMinute = clockMinuteOf(timeText(now));
         fired_.enterMinute(clockMinute);
         const int atAos = tracker_.dueAtAos(nowS);
-        if (atAos != 0 ||
-            (!tracker_.startsAtAos(k_) && entryDue(table_, k_, clockMinute, fired_))) {
+        if (!stopWaits() && (atAos != 0 || (!tracker_.startsAtAos(k_) &&
+                                            entryDue(table_, k_, clockMinute, fired_)))) {
             fire(atAos != 0 ? atAos : k_, atAos != 0, nowS);
             console.setColor(0, 11);
+            lookBetweenSetUps();
             continue;
         }
 
@@ -364,12 +387,18 @@ void ScanRun::run() {
         console.printText("SCAN ON AT FILE ");
         console.printNumber(static_cast<float>(k_));
 
-        console.wakeAt(stepStartMs + kStepMs);
-        askWakeUps(now, nowS, stepStartMs, [&console](std::int64_t ms) { console.wakeAt(ms); });
         if (auto due = msUntilNextDue(table_, now, fired_)) {
             if (*due > 0 && *due <= kPortLeadMs) scan_.link.prepareCatOn();
         }
-        const std::string key = console.pollKey();
+        std::string key;
+        if (heldKeys_.empty()) {
+            console.wakeAt(stepStartMs + kStepMs);
+            askWakeUps(now, nowS, stepStartMs, [&console](std::int64_t ms) { console.wakeAt(ms); });
+            key = console.pollKey();
+        } else {
+            key = std::move(heldKeys_.front());
+            heldKeys_.pop_front();
+        }
         if (isKeyLetter(key, 'S')) {
             apply(tracker_.stop());
             scan_.link.catOff();

@@ -15,9 +15,12 @@
 
 #include "cat/transceiver.h"
 #include "console/keys.h"
+#include "console/run_error.h"
 #include "orbit/satellite_view.h"
 #include "scan/auto_scan.h"
 #include "scan/rotator_pilot.h"
+#include "scan/setup_frames.h"
+#include "scan/tracking.h"
 #include "support/pass_sky.h"
 #include "support/test_rig.h"
 
@@ -287,9 +290,10 @@ TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
     table[9].satRxFreq = 434.1f;
     runUntil(pass.aosUnixTimeS - 1.0, minuteS + 5.0);
 
+    // The clock text rounds to the second: it shows the minute from half a second before.
     std::size_t plain = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
-        if (frames[i].isCatOn() && frames[i].unixTimeS >= minuteS) {
+        if (frames[i].isCatOn() && frames[i].unixTimeS >= minuteS - 0.5) {
             plain = i;
             break;
         }
@@ -303,6 +307,178 @@ TEST_F(PassTrackingScan, AnotherEntryFiringEndsTheTrackingFirst) {
     // No Doppler frames after: the S's CAT off follows at once.
     EXPECT_EQ(frames.size(), plain + 8);
     EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+}
+
+// Three AOS entries whose passes are in progress as the scan starts (one satellite in three
+// sets of modes). On a machine the set-ups follow one another within milliseconds; here the
+// clock moves only as the waits sleep, so each is corrected for the same moment.
+class BurstOfSetUps : public PassTrackingScan {
+  protected:
+    static constexpr int kEntries[] = {3, 5, 8};
+
+    BurstOfSetUps() {
+        entry(3, "ISS", "AOS", "FM", "FM");
+        entry(5, "ISS", "AOS", "USB", "LSB");
+        entry(8, "ISS", "AOS", "LSB", "USB");
+        startS = pass.aosUnixTimeS + 60.0;
+        rig().terminal.timePasses = true;
+    }
+
+    // The set-up of entry k as it goes out at the start: CAT on and its five frames, both
+    // frequencies corrected for the start.
+    std::vector<Bytes> setUpOf(int k) const {
+        const LinkFrequencies hz = const_cast<BurstOfSetUps*>(this)->ideal(startS + kAimS);
+        std::vector<Bytes> setUp = {Bytes{0, 0, 0, 0, 0}};
+        for (const FrameBytes& frame : setupFrames(
+                 table[k], {stepFrequencyHz(hz.uplinkHz), stepFrequencyHz(hz.downlinkHz)})) {
+            setUp.push_back(frame);
+        }
+        return setUp;
+    }
+
+    // CAT off as the scan starts, then the set-ups of the first `count` entries, one after
+    // another, each ending the tracking of the one before with CAT off.
+    std::vector<Bytes> burstOf(std::size_t count) const {
+        std::vector<Bytes> burst = {kCatOff};
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) burst.push_back(kCatOff);
+            const std::vector<Bytes> setUp = setUpOf(kEntries[i]);
+            burst.insert(burst.end(), setUp.begin(), setUp.end());
+        }
+        return burst;
+    }
+
+    std::vector<Bytes> sent() const {
+        std::vector<Bytes> bytes;
+        for (const Frame& frame : frames) bytes.push_back(frame.bytes);
+        return bytes;
+    }
+    std::size_t setUpsSent() const {
+        return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(),
+                                                      [](const Frame& f) { return f.isCatOn(); }));
+    }
+
+    static constexpr Bytes kCatOff{0x80, 0x80, 0x80, 0x80, 0x80};
+    double startS = 0.0;
+};
+
+TEST_F(BurstOfSetUps, FollowOneAnotherWholeInEntryOrderAndTheLastIsTracked) {
+    runUntil(startS, startS + 2.0, 0);
+
+    ASSERT_GT(frames.size(), 21u);
+    const std::vector<Bytes> all = sent();
+    const std::vector<Bytes> burst(all.begin(), all.begin() + 21);
+    EXPECT_EQ(burst, burstOf(3));
+    for (std::size_t i = 0; i < 21; ++i) {
+        EXPECT_NEAR(frames[i].unixTimeS, startS, 0.001) << i;  // the fake clock keeps milliseconds
+    }
+    // Then the last one's Doppler updates, and the scan's own CAT off at S.
+    EXPECT_EQ(setUpsSent(), 3u);
+    for (std::size_t i = 21; i + 1 < frames.size(); ++i) EXPECT_TRUE(frames[i].isFrequency()) << i;
+    EXPECT_TRUE(frames.back().isCatOff());
+}
+
+// What reaches the scan while the set-ups follow one another is seen after the one that is
+// going out, never within it: S stops the scan with CAT off as the last frame, Ctrl+C and an
+// ending signal end it there; any other key waits for the key test after the burst.
+TEST_F(BurstOfSetUps, AKeyOrAnEndingSignalIsSeenAfterTheSetUpGoingOut) {
+    enum class Outcome { Stops, Break, Terminated, BurstGoesOn };
+    struct Case {
+        const char* what;
+        std::optional<KeyEvent> key;  // none: SIGTERM
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"S", charKey('s'), Outcome::Stops},
+        {"Ctrl+C", charKey(3), Outcome::Break},
+        {"SIGTERM", std::nullopt, Outcome::Terminated},
+        {"another key", charKey('x'), Outcome::BurstGoesOn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshRig(&sky);
+        rig().terminal.timePasses = true;
+        bool arrived = false;
+        Outcome outcome = Outcome::Stops;
+        try {
+            run(startS, 0, [&] {
+                // Arrives while the first set-up goes out: the next wait is the first look.
+                if (!arrived && setUpsSent() == 1) {
+                    arrived = true;
+                    if (!c.key) throw TerminationRequest{15};
+                    rig().terminal.press(*c.key);
+                    return;
+                }
+                stopAt(startS + 2.0);
+            });
+        } catch (const OperatorBreak&) {
+            outcome = Outcome::Break;
+        } catch (const TerminationRequest&) {
+            outcome = Outcome::Terminated;
+        }
+        collect();
+        ASSERT_TRUE(arrived);
+        if (c.outcome == Outcome::BurstGoesOn) {
+            EXPECT_EQ(outcome, Outcome::Stops) << "ended by the S at the end";
+            EXPECT_EQ(setUpsSent(), 3u);
+            const std::vector<Bytes> all = sent();
+            ASSERT_GE(all.size(), 21u);
+            EXPECT_EQ(std::vector<Bytes>(all.begin(), all.begin() + 21), burstOf(3));
+            continue;
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        std::vector<Bytes> wanted = burstOf(1);
+        if (c.outcome == Outcome::Stops) wanted.push_back(kCatOff);
+        EXPECT_EQ(sent(), wanted);
+        if (c.outcome == Outcome::Stops) {
+            EXPECT_EQ(rig().row(kTrackingStatusRow), "");
+            EXPECT_EQ(rig().at(24, 23, 19), "SCAN ON AT FILE  1 ");
+        }
+    }
+}
+
+// With the pass view over the scan as the three passes begin, the set-ups go out as they
+// do on the scan screen, one per turn of the wait: an ending signal after the first is seen
+// before the second.
+TEST_F(BurstOfSetUps, UnderThePassViewGoOutAsOnTheScanScreenOnePerTurnOfTheWait) {
+    startS = pass.aosUnixTimeS - 5.0;
+    runUntil(startS, pass.aosUnixTimeS + 2.0, 0);
+    const std::vector<Frame> onScanScreen = frames;
+    ASSERT_GT(onScanScreen.size(), 21u);
+
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "SIGTERM after the first set-up" : "the whole burst");
+        freshRig(&sky);
+        rig().terminal.timePasses = true;
+        bool opened = false;
+        try {
+            run(startS, 0, [&] {
+                if (!opened) {
+                    rig().terminal.type("P");
+                    opened = true;
+                }
+                if (terminated && setUpsSent() == 1) throw TerminationRequest{15};
+                if (rig().clock.unixTimeS() >= pass.aosUnixTimeS + 2.0 &&
+                    rig().terminal.keys.empty()) {
+                    rig().terminal.type("QS");
+                }
+            });
+            EXPECT_FALSE(terminated);
+        } catch (const TerminationRequest&) {
+            EXPECT_TRUE(terminated);
+        }
+        collect();
+        const std::size_t wanted = terminated ? 7 : 21;
+        ASSERT_GE(frames.size(), wanted);
+        if (terminated) {
+            EXPECT_EQ(frames.size(), wanted);
+        }
+        for (std::size_t i = 0; i < wanted; ++i) {
+            EXPECT_EQ(frames[i].bytes, onScanScreen[i].bytes) << i;
+            EXPECT_NEAR(frames[i].unixTimeS, onScanScreen[i].unixTimeS, 0.001) << i;
+        }
+        EXPECT_EQ(setUpsSent(), terminated ? 1u : 3u);
+    }
 }
 
 // A pass with calibrated offsets and only the uplink corrected: the downlink stays at the
