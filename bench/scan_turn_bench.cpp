@@ -1,21 +1,39 @@
-// The longest single turn of the scan's pass work with a hostile schedule: 24 entries that
-// start at AOS, half of them near-earth sets and half deep-space sets (Molniya and
-// geostationary orbits), every epoch nine years before the clock. The scan must look at its
-// keys and at the ending signals between turns, so no turn should take much over 100 ms.
+// The longest stretch of the scan without a key reading, with hostile schedules: 24 entries
+// that start at AOS, half of them near-earth sets and half deep-space sets (Molniya and
+// geostationary orbits), every epoch nine years before the clock; Molniya orbits whose passes
+// are in progress at the start, so that their set-ups follow one another at once; fresh
+// near-earth sets. The scan must look at its keys and at the ending signals between its
+// searches and between its set-ups, so no stretch should take much over 100 ms.
 //
-//   usage: scan_turn_bench [TLE FILE]   (default bench/data/bench24.tle for the near-earth sets)
-// Prints the longest single pass search and the longest stretch of the scan's first steps
-// between two readings of the keys, with their total.
+//   usage: scan_turn_bench [TLE FILE [RUNS]]
+//          (default bench/data/bench24.tle for the near-earth sets, 5 runs)
+// Prints the longest single pass search, then for each schedule the set-ups sent and the
+// longest stretch between two key readings in each run of the scan's first seconds (the real
+// scan loop on the machine's clock, the frames dropped), with their median and worst.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cat/cat_link.h"
+#include "cat/command_slots.h"
+#include "cat/serial_device.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/terminal.h"
+#include "console/trace.h"
 #include "orbit/satellite_view.h"
 #include "orbit/tle.h"
+#include "scan/auto_scan.h"
 #include "scan/pass_tracking.h"
 #include "schedule/schedule_table.h"
 
@@ -27,6 +45,8 @@ using Ms = std::chrono::duration<double, std::milli>;
 // 2026-12-12 00:00 UTC.
 constexpr double kNowS = 1797033600.0;
 constexpr int kOldEpochYear = 2017;
+// How long each run of the scan lasts: its start, with every search and set-up, and more.
+constexpr double kRunS = 3.0;
 
 // Deep-space element lines (checksums are not checked by parseTleLines).
 const char* const kDeepSpace[][2] = {
@@ -69,12 +89,92 @@ double timedMs(F&& work) {
     return Ms(std::chrono::steady_clock::now() - start).count();
 }
 
+// The machine's time, started at kNowS (local time is UTC), and a real sleep.
+class BenchClock : public Clock {
+  public:
+    LocalTime now() override {
+        const double s = unixTimeS();
+        const auto whole = static_cast<std::time_t>(std::floor(s));
+        std::tm utc{};
+        gmtime_r(&whole, &utc);
+        const int ms = static_cast<int>((s - std::floor(s)) * 1000.0);
+        return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
+                utc.tm_min,         utc.tm_sec,     ms / 10,     ms % 10};
+    }
+    double unixTimeS() override { return kNowS + Ms(Steady::now() - start_).count() / 1000.0; }
+    std::int64_t monotonicMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - start_)
+            .count();
+    }
+    void sleepFor(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    long utcOffsetSAt(double) override { return 0; }
+
+  private:
+    using Steady = std::chrono::steady_clock;
+    Steady::time_point start_ = Steady::now();
+};
+
+// A terminal without a screen that times the scan between its key readings (every wait of
+// the program reads the keys, the ending signals and Ctrl+C) and types S after a while.
+class StretchTerminal : public Terminal {
+  public:
+    explicit StretchTerminal(double runS) : runS_(runS) {}
+
+    void present(const Screen&, bool) override {}
+    std::optional<KeyEvent> readKey(int timeoutMs, std::span<DescriptorWatch>) override {
+        const auto now = Steady::now();
+        if (last_) longestMs = std::max(longestMs, Ms(now - *last_).count());
+        if (Ms(now - start_).count() >= runS_ * 1000.0) return charKey('S');
+        if (timeoutMs != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 0 ? 66 : timeoutMs));
+        }
+        last_ = Steady::now();
+        return std::nullopt;
+    }
+    bool keyWaiting() override { return false; }
+    void discardTypedKeys() override {}
+    void beep() override {}
+
+    double longestMs = 0.0;
+
+  private:
+    using Steady = std::chrono::steady_clock;
+    double runS_;
+    Steady::time_point start_ = Steady::now();
+    std::optional<Steady::time_point> last_;
+};
+
+// A port that takes the frames and counts the set-ups (CAT on frames) among them.
+class CountingSerial : public SerialDevice {
+  public:
+    void open(int) override { open_ = true; }
+    void write(std::span<const std::uint8_t> bytes) override {
+        for (std::uint8_t byte : bytes) {
+            frame_.push_back(byte);
+            if (frame_.size() < 5) continue;
+            if (std::all_of(frame_.begin(), frame_.end(), [](std::uint8_t b) { return b == 0; })) {
+                ++setUps;
+            }
+            frame_.clear();
+        }
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+
+    int setUps = 0;
+
+  private:
+    bool open_ = false;
+    std::vector<std::uint8_t> frame_;
+};
+
 }  // namespace
 
-// The scan's steps as its loop makes them, 66 ms apart: the tracking's service, the AOS
-// search, and a fired entry's set-up, after which the next step follows without reading the
-// keys. A stretch is the work between two key readings.
-void scanStart(const char* what, const SkySetup& sky) {
+// The scan itself from its start, every entry starting at AOS, for a few seconds: the
+// longest stretch between two key readings in each of several runs, their median and worst.
+void scanStart(const char* what, const SkySetup& sky, int runs) {
     ScheduleTable table;
     for (int k = 1; k <= ScheduleTable::kEntries; ++k) {
         table[k] = ScheduleEntry{sky.sets[static_cast<std::size_t>(k - 1)].name,
@@ -85,32 +185,30 @@ void scanStart(const char* what, const SkySetup& sky) {
                                  435.8f,
                                  "AOS"};
     }
-    PassTracker tracker(table, skyTracksFor(&sky, table), 4.0);
-    double longestStretchMs = 0.0;
-    double totalMs = 0.0;
-    int stretches = 0, fired = 0;
-    for (double t = kNowS; t < kNowS + 5.0; t += 0.066) {
-        const double ms = timedMs([&] {
-            for (;;) {
-                (void)tracker.service(t);
-                const int due = tracker.dueAtAos(t);
-                if (due == 0) return;
-                (void)tracker.fire(due, t);
-                ++fired;
-            }
-        });
-        longestStretchMs = std::max(longestStretchMs, ms);
-        totalMs += ms;
-        ++stretches;
+    std::vector<double> longest;
+    int setUps = 0;
+    for (int run = 0; run < runs; ++run) {
+        BenchClock clock;
+        StretchTerminal terminal(kRunS);
+        CountingSerial serial;
+        Console console(terminal, clock);
+        CatLink link(serial);
+        NoTrace trace;
+        ScanServices scan{console, link, trace, &sky};
+        CommandSlots slots;
+        autoScan(scan, table, slots);
+        longest.push_back(terminal.longestMs);
+        setUps = serial.setUps;
     }
-    std::printf(
-        "%s: longest stretch between key readings %.1f ms, %.1f ms over %d "
-        "stretches, %d entries fired\n",
-        what, longestStretchMs, totalMs, stretches, fired);
+    std::printf("%s, %d set-ups:\n  longest stretch between key readings, ms:", what, setUps);
+    for (double ms : longest) std::printf(" %.1f", ms);
+    std::sort(longest.begin(), longest.end());
+    std::printf("\n  median %.1f ms, worst %.1f ms\n", longest[longest.size() / 2], longest.back());
 }
 
 int main(int argc, char** argv) {
     const std::string file = argc > 1 ? argv[1] : ORBCTL_BENCH_TLE;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     SkySetup sky;
     sky.station = orbit::Station{52.5208, 13.375, 40.0};
     sky.sets = hostileSets(file);
@@ -131,10 +229,10 @@ int main(int argc, char** argv) {
     }
     std::printf("longest single pass search (2 days): %.1f ms (%s)\n", longestSearchMs,
                 longestName.c_str());
-    scanStart("24 AOS entries, near-earth and deep-space", sky);
+    scanStart("24 AOS entries, near-earth and deep-space", sky, runs);
 
     // Passes in progress at the start: fresh Molniya sets spread over the day (hours-long
-    // passes), each fired in turn while the scan reads no key.
+    // passes), whose set-ups follow one another at once.
     SkySetup inView = sky;
     inView.sets.clear();
     for (int i = 0; i < 24; ++i) {
@@ -144,7 +242,7 @@ int main(int argc, char** argv) {
         parse.set->raanDeg = 15.0 * i;
         inView.sets.push_back(*parse.set);
     }
-    scanStart("24 AOS entries, Molniya orbits", inView);
+    scanStart("24 AOS entries, Molniya orbits, 13 in a pass at the start", inView, runs);
 
     // Fresh near-earth sets: every search goes through two days of passes.
     SkySetup fresh = sky;
@@ -153,6 +251,6 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     fresh.sets = orbit::readTleText(text.str(), file).sets;
     fresh.sets.resize(24);
-    scanStart("24 AOS entries, near-earth sets at their epoch", fresh);
+    scanStart("24 AOS entries, near-earth sets at their epoch", fresh, runs);
     return 0;
 }
