@@ -77,6 +77,16 @@ FollowStep RotatorFollower::point(const RotatorPosition& aim, double toleranceDe
     return result;
 }
 
+void RotatorFollower::forgetSent(bool lostWithConnection) {
+    if (lostWithConnection && lastSent_ && isParkCommand(*lastSent_)) awayFromPark_ = true;
+    lastSent_.reset();
+}
+
+bool RotatorFollower::isParkCommand(const RotatorCommand& command) const {
+    if (command.kind == RotatorCommand::Kind::Park) return true;
+    return habits_.park && command.position == *habits_.park;
+}
+
 std::optional<RotatorCommand> RotatorFollower::parkNow(double unixTimeS) {
     if (!awayFromPark_) return std::nullopt;
     return parkCommand(unixTimeS);

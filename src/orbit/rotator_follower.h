@@ -51,8 +51,9 @@ class RotatorFollower {
     // Where the rotator says it is, for the time the turn to the AOS point takes.
     void setReported(const RotatorPosition& position) { reported_ = position; }
     // Forgets what was sent (the connection was lost or a command refused): the next step
-    // sends the aim again.
-    void forgetSent() { lastSent_.reset(); }
+    // sends the aim again. When the last command was a park that may never have arrived
+    // (lost with the connection), the next step parks again.
+    void forgetSent(bool lostWithConnection = false);
 
     // The command due at a time, if any, and the next moment to ask again.
     FollowStep step(double unixTimeS);
@@ -78,6 +79,7 @@ class RotatorFollower {
     FollowStep park(double unixTimeS, std::optional<double> thenS);
     // The park command, recorded as sent now.
     RotatorCommand parkCommand(double unixTimeS);
+    bool isParkCommand(const RotatorCommand& command) const;
     void record(const RotatorCommand& command, double unixTimeS);
     std::optional<double> nextAimChangeS(double fromS) const;
 

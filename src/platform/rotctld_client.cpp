@@ -173,8 +173,7 @@ bool RotctldClient::finishConnect(std::int64_t nowMs) {
     }
     connecting_ = false;
     stateAsked_ = false;
-    wantPark_ = false;
-    wantPoint_.reset();
+    dropCommands();
     nextQueryMs_ = nowMs;
     lastPosition_.reset();
     report_.link = RotatorReport::Link::Up;
@@ -299,15 +298,22 @@ void RotctldClient::fail(const std::string& why, std::int64_t nowMs) {
     connecting_ = false;
     input_.clear();
     output_.clear();
-    inFlight_.reset();
-    wantPark_ = false;
-    wantPoint_.reset();
+    dropCommands();
     report_.link = RotatorReport::Link::Down;
     report_.problem = why;
     nextAttemptMs_ = nowMs + backoffMs_;
     note("rotator " + target_ + ": " + why + "; next try in " + std::to_string(backoffMs_ / 1000) +
          " s");
     backoffMs_ = std::min(backoffMs_ * 2, kLongestBackoffMs);
+}
+
+void RotctldClient::dropCommands() {
+    const bool commandInFlight = inFlight_ && (inFlight_->request() == rotctl::Request::Point ||
+                                               inFlight_->request() == rotctl::Request::Park);
+    if (commandInFlight || wantPark_ || wantPoint_) ++report_.lostCommands;
+    inFlight_.reset();
+    wantPark_ = false;
+    wantPoint_.reset();
 }
 
 void RotctldClient::note(const std::string& text) const {

@@ -62,6 +62,8 @@ class RotctldClient : public RotatorPort, public WaitService {
     bool flush();
     // Closes the connection and sets the time of the next attempt.
     void fail(const std::string& why, std::int64_t nowMs);
+    // Forgets the commands asked or in flight, counting them as lost when there were any.
+    void dropCommands();
     void note(const std::string& text) const;
     // True while a position or park request waits to go out or for its answer.
     bool commandOutstanding() const;

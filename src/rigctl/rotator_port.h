@@ -35,6 +35,9 @@ struct RotatorReport {
     std::uint64_t connections = 0;
     // Counts the requests it refused; a refused position must be sent again.
     std::uint64_t refusals = 0;
+    // Counts the positions and parks lost with a connection before their answer came: a
+    // lost park must be asked again, as the rotator may never have had it.
+    std::uint64_t lostCommands = 0;
     std::optional<RotatorAngles> position;  // the last position it reported
     ReportedReach reach;                    // from its state dump
     double slewRateDegPerS = 0.0;           // the fastest turn seen in its reports; 0: none

@@ -113,10 +113,13 @@ void RotatorPilot::serviceAt(double unixTimeS) {
     const RotatorReport& report = port_.report();
     takeReportedReach();
     if (report.connections != connectionsSeen_ || report.refusals != refusalsSeen_) {
-        // A new connection, or a command refused: what was sent is sent again.
+        // A new connection, or a command refused: what was sent is sent again, and a park
+        // lost with the last connection is asked again.
+        const bool lost = report.lostCommands != lostCommandsSeen_;
         connectionsSeen_ = report.connections;
         refusalsSeen_ = report.refusals;
-        follower_.forgetSent();
+        lostCommandsSeen_ = report.lostCommands;
+        follower_.forgetSent(lost);
     }
     if (report.position) {
         follower_.setReported({report.position->azimuthDeg, report.position->elevationDeg});

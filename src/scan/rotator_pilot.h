@@ -84,6 +84,7 @@ class RotatorPilot : public WaitService {
     std::optional<Target> target_;
     std::uint64_t connectionsSeen_ = 0;
     std::uint64_t refusalsSeen_ = 0;
+    std::uint64_t lostCommandsSeen_ = 0;
     std::optional<double> nextS_;
 };
 

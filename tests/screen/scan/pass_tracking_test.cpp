@@ -935,6 +935,33 @@ TEST_F(RotatorScan, ARefusedPositionIsSentAgainWithinAnInterval) {
               3.0 + 1e-6);
 }
 
+// rotctld gone and back just after the park that follows LOS: the park is asked again when
+// it was lost with the connection, and not when it had been answered.
+TEST_F(RotatorScan, AParkLostWithTheConnectionIsAskedAgainWhenItIsBack) {
+    entry(3, "ISS", "AOS", "USB", "LSB");
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost);
+        freshRig(&sky);
+        pilot.reset();
+        std::optional<double> reconnectedS;
+        runWithRotator([&](FakeRotator& fake) {
+            if (reconnectedS || fake.sent.empty() || !fake.sent.back().park) return;
+            reconnectedS = rig().clock.unixTimeS();
+            ++fake.report_.connections;
+            if (lost) ++fake.report_.lostCommands;
+        });
+        ASSERT_TRUE(reconnectedS);
+        std::vector<FakeRotator::Command> parks;
+        for (const FakeRotator::Command& c : rotator->sent) {
+            if (c.park) parks.push_back(c);
+        }
+        ASSERT_EQ(parks.size(), lost ? 2u : 1u);
+        if (lost) {
+            EXPECT_LT(parks[1].unixTimeS - *reconnectedS, 1.1);
+        }
+    }
+}
+
 // S mid-pass ends the tracks the rotator follows: the rotator is parked at the next wait of
 // the screen that follows (the satellite menu's), within the interval of the last position.
 TEST_F(RotatorScan, StoppingTheScanMidPassParksTheRotatorAtTheNextWait) {

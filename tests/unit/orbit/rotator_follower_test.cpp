@@ -171,6 +171,28 @@ TEST(RotatorFollowerTest, WhatWasSentIsSentAgainAfterItIsForgotten) {
     EXPECT_FALSE(none.nextS);
 }
 
+// A park lost with the connection is sent again once the rotator is back; a park that may
+// have arrived, or a refused one, is not repeated.
+TEST(RotatorFollowerTest, AParkLostWithTheConnectionIsSentAgain) {
+    RotatorHabits habits;
+    const RotatorRoute route = planRotatorRoute(skyPass(200, 30, true, 300), habits.reach);
+    for (const bool lost : {true, false}) {
+        SCOPED_TRACE(lost);
+        RotatorFollower follower(habits);
+        follower.setRoute(route);
+        const std::vector<Sent> sent = run(follower, route.startS() - 200, route.endS() + 10);
+        ASSERT_FALSE(sent.empty());
+        ASSERT_EQ(sent.back().command.kind, RotatorCommand::Kind::Park);
+        follower.forgetSent(lost);
+        const FollowStep again = follower.step(route.endS() + 60.0);
+        EXPECT_EQ(again.command.has_value(), lost);
+        if (again.command) {
+            EXPECT_EQ(again.command->kind, RotatorCommand::Kind::Park);
+        }
+        EXPECT_FALSE(follower.step(route.endS() + 70.0).command);
+    }
+}
+
 // As the program ends, a rotator on a pass is parked at once, the interval notwithstanding,
 // and only once; one at rest is left.
 TEST(RotatorFollowerTest, ParkNowParksARotatorAwayOnceAndLeavesOneAtRest) {

@@ -210,6 +210,26 @@ TEST_F(RotctldClientTest, ALostConnectionIsMadeAgainAfterAPauseThatGrows) {
     EXPECT_EQ(attempts[3] - attempts[2], 4000);
 }
 
+// A park or position still unanswered when the connection goes is counted as lost; a lost
+// position query is not.
+TEST_F(RotctldClientTest, CommandsUnansweredWhenTheConnectionGoesAreCountedLost) {
+    connect();
+    EXPECT_EQ(nextLine(), "p");
+    peer.hangUp();
+    ASSERT_TRUE(serviceUntil([&] { return client.report().link == Link::Down; }));
+    EXPECT_EQ(client.report().lostCommands, 0u);
+
+    clock.advanceMs(1000);
+    connect();
+    EXPECT_EQ(nextLine(), "p");
+    peer.send("0.00\n0.00\n");
+    client.park();
+    EXPECT_EQ(nextLine(), "K");
+    peer.hangUp();
+    ASSERT_TRUE(serviceUntil([&] { return client.report().link == Link::Down; }));
+    EXPECT_EQ(client.report().lostCommands, 1u);
+}
+
 TEST_F(RotctldClientTest, APeerThatHangsOrSendsNonsenseIsLeft) {
     connect();
     EXPECT_EQ(nextLine(), "p");
